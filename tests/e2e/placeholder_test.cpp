@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+
+TEST(E2ePlaceholder, BinaryPathIsKnown) { EXPECT_NE(std::string(TESSAVORIN_BINARY), ""); }
