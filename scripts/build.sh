@@ -9,4 +9,4 @@ case "$kind" in
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$dir" -G Ninja -DTESSAVORIN_WERROR=ON "${flags[@]}" >/dev/null
-cmake --build "$dir"
+cmake --build "$dir" -j "${JOBS:-$(nproc)}"
