@@ -84,4 +84,11 @@ class DownloadSink {
 // The text of a path for messages, invalid UTF-8 replaced.
 std::string path_text(const std::filesystem::path& path);
 
+namespace detail {
+// Renames `from` to `to` only when nothing is at `to` (a dangling link counts as something):
+// an atomic no-replace rename where the system has one, else a hard link and an unlink.
+// Returns 0 or the errno value; EEXIST when `to` exists.
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+}  // namespace detail
+
 }  // namespace tessavorin
