@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -20,7 +20,7 @@ namespace {
 // Files are created like any other file the user makes: 0666 before the umask.
 constexpr mode_t kFileMode = 0666;
 
-OsError os_error(int err) { return OsError{err, std::strerror(err)}; }
+OsError os_error(int err) { return OsError{err, std::generic_category().message(err)}; }
 
 Error os_failure(int err, std::string context) {
   return Error(os_error(err).text).context(std::move(context));
