@@ -172,6 +172,7 @@ void DownloadSink::discard() noexcept {
 
 Result<void> DownloadSink::write(std::string_view bytes) {
   if (mode_ == Mode::kStdout) {
+    errno = 0;
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
       return std::unexpected(write_failure(errno != 0 ? errno : EIO));
     }
@@ -194,7 +195,10 @@ Result<void> DownloadSink::write(std::string_view bytes) {
 Result<std::optional<std::filesystem::path>> DownloadSink::commit(
     const std::optional<std::string>& server_name, const std::optional<std::string>& fallback_name) {
   if (mode_ == Mode::kStdout) {
-    if (std::fflush(stdout) != 0) return std::unexpected(os_failure(errno, "flush stdout"));
+    errno = 0;
+    if (std::fflush(stdout) != 0) {
+      return std::unexpected(os_failure(errno != 0 ? errno : EIO, "flush stdout"));
+    }
     return std::nullopt;
   }
   if (fd_ >= 0) {
