@@ -286,7 +286,8 @@ TEST(StructuredParsers, MetadataPairsAndFactEdits) {
       {parse_conflict_fact_edit, " f1 =a=b", Pair{"f1", "a=b"}, ""},
       {parse_conflict_fact_edit, "f1=   ", std::nullopt,
        "replacement text must not be blank in `f1=   `"},
-      {parse_conflict_fact_edit, "f1=", std::nullopt, "replacement text must not be blank in `f1=`"},
+      {parse_conflict_fact_edit, "f1=", std::nullopt,
+       "replacement text must not be blank in `f1=`"},
       {parse_conflict_fact_edit, " =x", std::nullopt, "fact id must not be empty in ` =x`"},
       {parse_conflict_fact_edit, "f1", std::nullopt, "expected `FACT_ID=TEXT`, found `f1`"},
   };

@@ -48,11 +48,13 @@ TEST(TextParsers, AcceptsNormalisesAndRefusesWithExactMessages) {
 
       // Limits are on characters of the untrimmed text.
       ok(P(parse_bounded_text_n<255>), repeat(cjk, 255), repeat(cjk, 255)),
-      bad(P(parse_bounded_text_n<255>), repeat(cjk, 256), "must be at most 255 characters, got 256"),
+      bad(P(parse_bounded_text_n<255>), repeat(cjk, 256),
+          "must be at most 255 characters, got 256"),
       bad(P(parse_bounded_text_n<255>), " " + repeat("a", 255),
           "must be at most 255 characters, got 256"),
       ok(P(parse_bounded_text_n<500>), repeat("a", 500), repeat("a", 500)),
-      bad(P(parse_bounded_text_n<500>), repeat("a", 501), "must be at most 500 characters, got 501"),
+      bad(P(parse_bounded_text_n<500>), repeat("a", 501),
+          "must be at most 500 characters, got 501"),
       bad(P(parse_bounded_text_n<500>), "   ", "must not be empty"),
       // A letter with a combining mark is two characters.
       bad(P(parse_bounded_text_n<1>), "e\u0301", "must be at most 1 characters, got 2"),
@@ -70,7 +72,8 @@ TEST(TextParsers, AcceptsNormalisesAndRefusesWithExactMessages) {
 
       ok(P(parse_description_text), "", ""),
       ok(P(parse_description_text), repeat("d", 2000), repeat("d", 2000)),
-      bad(P(parse_description_text), repeat("d", 2001), "must be at most 2000 characters, got 2001"),
+      bad(P(parse_description_text), repeat("d", 2001),
+          "must be at most 2000 characters, got 2001"),
 
       // Custom ids: blank, then length without a count, then the reserved prefix.
       ok(P(parse_custom_id), " _sys_x", " _sys_x"),
@@ -95,7 +98,8 @@ TEST(TextParsers, AcceptsNormalisesAndRefusesWithExactMessages) {
       bad(P(parse_nonblank_text), "\u3000", "must not be blank"),
 
       ok(P(parse_clearable_id), " actor-1 ", "actor-1"),
-      bad(P(parse_clearable_id), " ", "must not be empty; use the matching --clear-* flag to remove it"),
+      bad(P(parse_clearable_id), " ",
+          "must not be empty; use the matching --clear-* flag to remove it"),
 
       ok(P(parse_confirm_name), " My WS ", " My WS "),
       bad(P(parse_confirm_name), "", "must repeat the workspace's name"),

@@ -81,7 +81,13 @@ struct ValueEnumTable<ConflictCategory> {
   }};
 };
 
-enum class ConflictStrategy : std::uint8_t { KeepFact, TrustFact, TrustDocument, Dismiss, EditFact };
+enum class ConflictStrategy : std::uint8_t {
+  KeepFact,
+  TrustFact,
+  TrustDocument,
+  Dismiss,
+  EditFact,
+};
 template <>
 struct ValueEnumTable<ConflictStrategy> {
   static constexpr std::array<PossibleValue, 5> kValues{{
