@@ -2,6 +2,8 @@
 // Text helpers shared by the value parsers, configuration and records.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +20,16 @@ bool is_valid_utf8(std::string_view s);
 std::size_t char_count(std::string_view s);
 // The longest prefix of `s` of at most `max_bytes` bytes that ends on a character boundary.
 std::string_view truncate_utf8(std::string_view s, std::size_t max_bytes);
+// ASCII letters compared without regard to case; every other byte must be equal.
+bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
 
 }  // namespace tessavorin::text
+
+namespace tessavorin {
+
+// Reads a date written exactly as YYYY-MM-DD (ASCII digits, proleptic Gregorian calendar, years
+// 0000 to 9999) into its day number counted from 1970-01-01 (day 0, earlier days negative).
+// Anything else, surrounding blanks included, is no date.
+std::optional<std::int64_t> parse_calendar_date(std::string_view text);
+
+}  // namespace tessavorin
