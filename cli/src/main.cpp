@@ -1,13 +1,14 @@
 // Process entry: make the standard streams safe to use, run the command, report its error and
 // turn the outcome into the exit status.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <iostream>
-#include <unistd.h>
 
 #include "cli_main.hpp"
 #include "output/error_report.hpp"

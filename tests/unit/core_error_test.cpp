@@ -1,8 +1,9 @@
-#include <cerrno>
+#include "support/core_error.hpp"
 
 #include <gtest/gtest.h>
 
-#include "support/core_error.hpp"
+#include <cerrno>
+
 #include "support/error.hpp"
 
 namespace tessavorin {
@@ -26,39 +27,60 @@ TEST(CoreErrorTest, MessagesAndCauses) {
   const OsError enoent{ENOENT, "No such file or directory"};
   const std::vector<MessageCase> cases = {
       {"HomeDir", HomeDir{}, "could not determine home directory", {}},
-      {"Io", Io{"read", "/cfg/config.toml", enoent},
+      {"Io",
+       Io{"read", "/cfg/config.toml", enoent},
        "failed to read /cfg/config.toml",
        {"No such file or directory"}},
-      {"Toml", Toml{"/cfg/c.toml", "expected '=' at line 2"},
+      {"Toml",
+       Toml{"/cfg/c.toml", "expected '=' at line 2"},
        "invalid TOML in /cfg/c.toml: expected '=' at line 2",
        {"expected '=' at line 2"}},
       {"NotLoggedIn", NotLoggedIn{}, "not logged in; run `tessavorin auth login`", {}},
       {"UnknownProfile", UnknownProfile{"work"}, "unknown profile `work`", {}},
-      {"MissingApiKey", MissingApiKey{"work"},
-       "profile `work` has no API key; run `tessavorin auth login`", {}},
-      {"UnsupportedLoginMethod", UnsupportedLoginMethod{"work", "oauth"},
-       "profile `work` uses unsupported login method `oauth`", {}},
-      {"InvalidBaseUrl without origin", InvalidBaseUrl{"ftp:/x", std::nullopt, "empty host"},
-       "invalid base URL `ftp:/x`: empty host", {}},
-      {"InvalidBaseUrl with origin", InvalidBaseUrl{"ftp:/x", "--base-url", "empty host"},
-       "invalid base URL `ftp:/x` from --base-url: empty host", {}},
-      {"FactListWithoutOwner", FactListWithoutOwner{},
-       "listing facts needs at least one actor, project, or agent id", {}},
-      {"TooManyFactOwners", TooManyFactOwners{51, 50},
-       "listing facts accepts at most 50 distinct actor, project, and agent ids; got 51", {}},
-      {"EmptyUpload", EmptyUpload{"a b.txt"},
-       "cannot upload empty file a b.txt; the upload API requires at least 1 byte", {}},
-      {"UploadPlan", UploadPlan{"big.bin", "part 2 is missing"},
-       "upload session for big.bin returned an unusable part plan: part 2 is missing", {}},
-      {"UploadSizeChanged", UploadSizeChanged{"big.bin", 100, 120},
+      {"MissingApiKey",
+       MissingApiKey{"work"},
+       "profile `work` has no API key; run `tessavorin auth login`",
+       {}},
+      {"UnsupportedLoginMethod",
+       UnsupportedLoginMethod{"work", "oauth"},
+       "profile `work` uses unsupported login method `oauth`",
+       {}},
+      {"InvalidBaseUrl without origin",
+       InvalidBaseUrl{"ftp:/x", std::nullopt, "empty host"},
+       "invalid base URL `ftp:/x`: empty host",
+       {}},
+      {"InvalidBaseUrl with origin",
+       InvalidBaseUrl{"ftp:/x", "--base-url", "empty host"},
+       "invalid base URL `ftp:/x` from --base-url: empty host",
+       {}},
+      {"FactListWithoutOwner",
+       FactListWithoutOwner{},
+       "listing facts needs at least one actor, project, or agent id",
+       {}},
+      {"TooManyFactOwners",
+       TooManyFactOwners{51, 50},
+       "listing facts accepts at most 50 distinct actor, project, and agent ids; got 51",
+       {}},
+      {"EmptyUpload",
+       EmptyUpload{"a b.txt"},
+       "cannot upload empty file a b.txt; the upload API requires at least 1 byte",
+       {}},
+      {"UploadPlan",
+       UploadPlan{"big.bin", "part 2 is missing"},
+       "upload session for big.bin returned an unusable part plan: part 2 is missing",
+       {}},
+      {"UploadSizeChanged",
+       UploadSizeChanged{"big.bin", 100, 120},
        "big.bin changed size during upload (session created for 100 bytes, file is now 120); "
        "re-run the upload",
        {}},
-      {"UploadUrlRefused", UploadUrlRefused{"big.bin", 3, 403},
+      {"UploadUrlRefused",
+       UploadUrlRefused{"big.bin", 3, 403},
        "pre-signed URL for part 3 of big.bin was refused (HTTP 403); upload sessions are "
        "short-lived \u2014 re-run the upload",
        {}},
-      {"PartUpload with status", PartUpload{"big.bin", 3, 7, 4, StorageError{StorageError::Status{503, "busy"}}},
+      {"PartUpload with status",
+       PartUpload{"big.bin", 3, 7, 4, StorageError{StorageError::Status{503, "busy"}}},
        "part 3 of 7 for big.bin failed after 4 attempt(s)",
        {"storage backend returned HTTP 503 Service Unavailable"}},
       {"PartUpload with transport",
@@ -67,9 +89,12 @@ TEST(CoreErrorTest, MessagesAndCauses) {
                       failure(HttpFailure::Kind::Other, "Recv failure: Connection reset")}}},
        "part 1 of 2 for big.bin failed after 3 attempt(s)",
        {"Recv failure: Connection reset", "Recv failure: Connection reset"}},
-      {"InvalidSkillPackage", InvalidSkillPackage{"pkg.zip", "no SKILL.md"},
-       "pkg.zip cannot be used as a skill package: no SKILL.md", {}},
-      {"StorageUploadRefused", StorageUploadRefused{403, "<Error>Expired</Error>"},
+      {"InvalidSkillPackage",
+       InvalidSkillPackage{"pkg.zip", "no SKILL.md"},
+       "pkg.zip cannot be used as a skill package: no SKILL.md",
+       {}},
+      {"StorageUploadRefused",
+       StorageUploadRefused{403, "<Error>Expired</Error>"},
        "storage refused the upload (HTTP 403); upload URLs are short-lived \u2014 re-run the "
        "command\n<Error>Expired</Error>",
        {}},
@@ -78,18 +103,22 @@ TEST(CoreErrorTest, MessagesAndCauses) {
        "could not reach storage to upload the file; check your network and re-run the command",
        {"Could not resolve host: s3"}},
       {"NoXattrs", NoXattrs{"set"}, "no extended attributes to set; pass at least one", {}},
-      {"InvalidXattrKey", InvalidXattrKey{"a,b"},
+      {"InvalidXattrKey",
+       InvalidXattrKey{"a,b"},
        "extended attribute key `a,b` cannot be deleted: keys are sent comma-separated, so they "
        "must be non-empty and contain no comma",
        {}},
-      {"InvalidPathSegment", InvalidPathSegment{"/api/v3/projects/.."},
+      {"InvalidPathSegment",
+       InvalidPathSegment{"/api/v3/projects/.."},
        "refusing to request `/api/v3/projects/..`: an id is empty, `.` or `..`, which would "
        "address a different resource",
        {}},
-      {"Http timeout", Http{failure(HttpFailure::Kind::Timeout, "Operation timed out")},
+      {"Http timeout",
+       Http{failure(HttpFailure::Kind::Timeout, "Operation timed out")},
        "timed out connecting to Tessavorin API; check your network and base URL",
        {"Operation timed out"}},
-      {"Http connect", Http{failure(HttpFailure::Kind::Connect, "Failed to connect")},
+      {"Http connect",
+       Http{failure(HttpFailure::Kind::Connect, "Failed to connect")},
        "could not connect to Tessavorin API; check your network and base URL",
        {"Failed to connect"}},
       {"Http connect with OS timeout below",
@@ -97,11 +126,11 @@ TEST(CoreErrorTest, MessagesAndCauses) {
                     OsError{ETIMEDOUT, "Connection timed out"})},
        "timed out connecting to Tessavorin API; check your network and base URL",
        {"Failed to connect"}},
-      {"Http other", Http{failure(HttpFailure::Kind::Other, "Weird server reply")},
+      {"Http other",
+       Http{failure(HttpFailure::Kind::Other, "Weird server reply")},
        "request to Tessavorin API failed: Weird server reply",
        {"Weird server reply"}},
-      {"Api with code", Api{"role `r1` was not found", "NOT_FOUND"}, "role `r1` was not found",
-       {}},
+      {"Api with code", Api{"role `r1` was not found", "NOT_FOUND"}, "role `r1` was not found", {}},
       {"Api without code", Api{"bad\nthing", std::nullopt}, "bad\nthing", {}},
   };
   for (const auto& c : cases) {
@@ -119,10 +148,12 @@ TEST(CoreErrorTest, StorageErrorMessages) {
   };
   const std::vector<Case> cases = {
       {{StorageError::Status{403, "denied"}}, "storage backend returned HTTP 403 Forbidden", {}},
-      {{StorageError::Status{599, ""}}, "storage backend returned HTTP 599 <unknown status code>",
+      {{StorageError::Status{599, ""}},
+       "storage backend returned HTTP 599 <unknown status code>",
        {}},
       {{StorageError::Transport{failure(HttpFailure::Kind::Other, "SSL peer reset")}},
-       "SSL peer reset", "SSL peer reset"},
+       "SSL peer reset",
+       "SSL peer reset"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.error.message(), c.message);
@@ -153,13 +184,16 @@ TEST(CoreErrorTest, DiagnosticForms) {
   for (const auto& c : cases) EXPECT_EQ(c.error.diagnostic(), c.diagnostic);
 
   StorageError transport{StorageError::Transport{failure(HttpFailure::Kind::Connect, "c")}};
-  EXPECT_EQ(transport.diagnostic(), R"(Transport(HttpFailure { kind: Connect, text: "c", os_error: None }))");
+  EXPECT_EQ(transport.diagnostic(),
+            R"(Transport(HttpFailure { kind: Connect, text: "c", os_error: None }))");
 }
 
 TEST(CoreErrorTest, DebugQuoteEscapes) {
   EXPECT_EQ(debug_quote("a\"b\\c\td\r\n\x01\x7f"), R"("a\"b\\c\td\r\n\u{1}\u{7f}")");
   EXPECT_EQ(debug_quote("caf\xc3\xa9"), "\"caf\xc3\xa9\"");  // UTF-8 kept as is
-  EXPECT_EQ(debug_quote("\xff" "a"), R"("\xffa")");
+  EXPECT_EQ(debug_quote("\xff"
+                        "a"),
+            R"("\xffa")");
 }
 
 TEST(CoreErrorTest, OsErrorFromErrno) {
@@ -180,12 +214,12 @@ TEST(CoreErrorTest, ApiCodeIsReachableButNotInTheChain) {
 }
 
 TEST(CoreErrorTest, CausesFollowTheMessageInTheChain) {
-  Error error = Error(CoreError(Io{"write", "/c/credentials.toml",
-                                   OsError{EACCES, "Permission denied"}}))
-                    .context("store login");
-  EXPECT_EQ(error.chain(), (std::vector<std::string>{"store login",
-                                                     "failed to write /c/credentials.toml",
-                                                     "Permission denied"}));
+  Error error =
+      Error(CoreError(Io{"write", "/c/credentials.toml", OsError{EACCES, "Permission denied"}}))
+          .context("store login");
+  EXPECT_EQ(error.chain(),
+            (std::vector<std::string>{"store login", "failed to write /c/credentials.toml",
+                                      "Permission denied"}));
 }
 
 }  // namespace

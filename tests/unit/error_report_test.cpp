@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "output/error_report.hpp"
+
+#include <gtest/gtest.h>
 
 namespace tessavorin {
 namespace {

@@ -1,11 +1,10 @@
+#include "support/log.hpp"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <regex>
-
-#include <gtest/gtest.h>
-
-#include "support/log.hpp"
 
 namespace tessavorin::log {
 namespace {
@@ -67,12 +66,18 @@ TEST(LogTest, FilterFromSpecAndVerbose) {
       {"only commas", ",,", 2, {{"", kDebug}}, {}},
       {"directive beats -v", "debug", 1, {{"", kDebug}}, {}},
       {"directive beats -vvv", "error", 3, {{"", kError}}, {}},
-      {"bad then good", "bogus=nope,info", 0, {{"", kInfo}},
+      {"bad then good",
+       "bogus=nope,info",
+       0,
+       {{"", kInfo}},
        {"ignoring `bogus=nope`: invalid level `nope`; expected one of off, error, warn, info, "
         "debug, trace"}},
       {"only bad pieces fall back to -v", "a b,=x", 2, {{"", kDebug}}, {"", ""}},
-      {"targets sorted longest first", "warn,,core=info,core::client=trace", 0,
-       {{"core::client", kTrace}, {"core", kInfo}, {"", kWarn}}, {}},
+      {"targets sorted longest first",
+       "warn,,core=info,core::client=trace",
+       0,
+       {{"core::client", kTrace}, {"core", kInfo}, {"", kWarn}},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -93,9 +98,8 @@ TEST(LogTest, FilterFromSpecAndVerbose) {
 
 TEST(LogTest, FilterMatchesMostSpecificTarget) {
   std::vector<std::string> complaints;
-  Filter filter =
-      Filter::parse("warn,tessavorin_core=info,tessavorin_core::client=trace,noisy=off", 0,
-                    complaints);
+  Filter filter = Filter::parse("warn,tessavorin_core=info,tessavorin_core::client=trace,noisy=off",
+                                0, complaints);
   ASSERT_TRUE(complaints.empty());
   struct Case {
     Level level;
@@ -197,9 +201,7 @@ TEST(LogTest, LoggerWritesFilteredLinesToItsDescriptor) {
   EXPECT_TRUE(std::regex_match(out, kLine)) << out;
 }
 
-TEST(LogTest, NothingIsEnabledBeforeInstall) {
-  EXPECT_FALSE(enabled(Level::Error, "tessavorin"));
-}
+TEST(LogTest, NothingIsEnabledBeforeInstall) { EXPECT_FALSE(enabled(Level::Error, "tessavorin")); }
 
 TEST(LogDeathTest, InstallTwiceFails) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -1,10 +1,10 @@
 #include "output/error_report.hpp"
 
-#include <cerrno>
-#include <string_view>
+#include <fmt/format.h>
 #include <unistd.h>
 
-#include <fmt/format.h>
+#include <cerrno>
+#include <string_view>
 
 namespace tessavorin {
 

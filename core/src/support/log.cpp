@@ -1,13 +1,13 @@
 #include "support/log.hpp"
 
+#include <fmt/format.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <unistd.h>
-
-#include <fmt/format.h>
 
 #include "support/text.hpp"
 
@@ -46,8 +46,8 @@ std::optional<Threshold> parse_level(std::string_view word) {
 }
 
 bool is_target_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '_' || c == '-' || c == ':' || c == '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-' || c == ':' || c == '.';
 }
 
 std::string_view trim_ascii(std::string_view s) {
@@ -147,7 +147,8 @@ std::expected<Directive, std::string> parse_directive(std::string_view piece) {
     target = s.substr(0, eq);
     std::string_view word = s.substr(eq + 1);
     level = parse_level(word);
-    if (!level) return std::unexpected(fmt::format("invalid level `{}`; {}", word, kLevelExpectation));
+    if (!level)
+      return std::unexpected(fmt::format("invalid level `{}`; {}", word, kLevelExpectation));
     if (target.empty()) return std::unexpected(std::string("missing target before `=`"));
   } else if ((level = parse_level(s))) {
     return Directive{"", *level};
@@ -184,10 +185,9 @@ Filter Filter::parse(std::optional<std::string_view> spec, std::uint8_t verbose,
   // Longest target first, so that the first match is the most specific one; among equal
   // targets the directive given last comes first and wins.
   std::reverse(filter.directives_.begin(), filter.directives_.end());
-  std::stable_sort(filter.directives_.begin(), filter.directives_.end(),
-                   [](const Directive& a, const Directive& b) {
-                     return a.target.size() > b.target.size();
-                   });
+  std::stable_sort(
+      filter.directives_.begin(), filter.directives_.end(),
+      [](const Directive& a, const Directive& b) { return a.target.size() > b.target.size(); });
   return filter;
 }
 

@@ -98,7 +98,8 @@ std::string format_line(std::optional<std::string_view> timestamp, Level level,
 // standard error.
 class Logger {
  public:
-  Logger(Filter filter, bool colour, int fd) : filter_(std::move(filter)), colour_(colour), fd_(fd) {}
+  Logger(Filter filter, bool colour, int fd)
+      : filter_(std::move(filter)), colour_(colour), fd_(fd) {}
   const Filter& filter() const { return filter_; }
   // Writes the event in one write when the filter lets it through.
   void write(Level level, std::string_view target, std::string_view message,
