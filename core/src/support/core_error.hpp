@@ -6,10 +6,19 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 namespace tessavorin {
+
+// A text in its debug form: in double quotes, with quotes, backslashes and control characters
+// escaped and bytes that are not UTF-8 written as \x{..}.
+std::string debug_quote(std::string_view text);
+
+// The standard reason phrase of an HTTP status code ("Forbidden" for 403), or nothing for a
+// code without one.
+std::optional<std::string_view> http_reason_phrase(std::uint16_t status);
 
 // An operating-system I/O failure: errno and its text.
 struct OsError {
@@ -19,6 +28,7 @@ struct OsError {
   static OsError from_errno(int err);
   // True for the errno values that mean "timed out".
   bool timed_out() const;
+  std::string diagnostic() const;
 };
 
 // A failure of the HTTP client (libcurl) below the service library.
@@ -31,6 +41,10 @@ struct HttpFailure {
   Kind kind = Kind::Other;
   std::string text;                 // the client's own text of the error
   std::optional<OsError> os_error;  // an operating-system cause, when the client names one
+
+  // A timeout of the client itself, or an operating-system "timed out" below it.
+  bool is_timeout() const;
+  std::string diagnostic() const;
 };
 
 namespace core_error {
