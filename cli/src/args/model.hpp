@@ -79,6 +79,9 @@ struct ValueParser {
   std::uint64_t max = 0;  // for signed types, the bits of the signed maximum
   bool unbounded_above = false;  // the range is described as "at least {min}"
   bool raw_bytes = false;        // accepts values that are not UTF-8 (file paths)
+  // A value that is not UTF-8 is refused as an invalid word (shown with replacement
+  // characters) instead of with the invalid-UTF-8 error; for enumerations.
+  bool lossy_words = false;
 };
 
 // Any text, unchanged, the empty text included. Stored as std::string.
@@ -127,6 +130,7 @@ constexpr ValueParser one_of(std::span<const PossibleValue> words) {
   ValueParser p;
   p.parse = &detail::parse_with<F>;
   p.words = words;
+  p.lossy_words = true;
   return p;
 }
 

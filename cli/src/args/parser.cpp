@@ -56,6 +56,24 @@ std::string join_names(std::span<const PossibleValue> words) {
   return out;
 }
 
+// `s` with every maximal invalid UTF-8 sequence replaced by U+FFFD.
+std::string replace_invalid_utf8(std::string_view s) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    std::size_t len = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (len > 0 && i + len <= s.size() && text::is_valid_utf8(s.substr(i, len))) {
+      out.append(s.substr(i, len));
+      i += len;
+    } else {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    }
+  }
+  return out;
+}
+
 class Parser {
  public:
   Parser(const Command& root, std::span<const std::string_view> words, std::string_view bin)
@@ -419,10 +437,14 @@ class Parser {
   }
 
   // The parsed value, or the text of the usage error that refuses it.
-  static std::expected<std::any, std::string> parse_value(const Arg& arg, std::string_view text) {
+  static std::expected<std::any, std::string> parse_value(const Arg& arg, std::string_view raw) {
     const ValueParser& parser = arg.value_parser();
-    if (!parser.raw_bytes && !text::is_valid_utf8(text)) {
-      return std::unexpected(std::string(kInvalidUtf8));
+    std::string lossy;
+    std::string_view text = raw;
+    if (!parser.raw_bytes && !text::is_valid_utf8(raw)) {
+      if (!parser.lossy_words) return std::unexpected(std::string(kInvalidUtf8));
+      lossy = replace_invalid_utf8(raw);  // can never equal an allowed word
+      text = lossy;
     }
     const std::string form = tree::display_form(arg);
     if (!parser.words.empty()) {
