@@ -55,6 +55,7 @@ constexpr Arg kListArgs[] = {
     Arg::option("file").parser(path()).help("File"),
     Arg::option("pattern").allow_hyphen_values().help("Pattern"),
     Arg::option("enabled").parser(boolean()).help("On or off"),
+    Arg::option("range").values(2, 2).parser(range<std::uint32_t>(0, 9)).help("Low and high"),
 };
 
 constexpr Arg kGetArgs[] = {
@@ -179,6 +180,10 @@ TEST(ArgsParser, DisplaysAndUsageErrors) {
        {"error: invalid value '0' for '--page-size <PAGE_SIZE>': must be from 1 to 100\n"}},
       {{"list", "--actor", "a,"}, Exit::Kind::UsageError,
        {"error: invalid value '' for '--actor <PRINCIPAL_ID>': must not be empty\n"}},
+      {{"list", "--range", "1", "--daily"}, Exit::Kind::UsageError,
+       {"error: 2 values required by '--range <RANGE>...'; only 1 were provided"}},
+      {{"list", "--range", "1", "10"}, Exit::Kind::UsageError,
+       {"invalid value '10' for '--range <RANGE>...': must be from 0 to 9"}},
       {{"list", "--enabled", "yes"}, Exit::Kind::UsageError, {"[possible values: true, false]"}},
       {{"list", "--name", "\xff"}, Exit::Kind::UsageError,
        {"error: invalid UTF-8 was detected in one or more arguments\n\nUsage: app list"}},
@@ -303,6 +308,10 @@ TEST(ArgsParser, ParsedValues) {
          EXPECT_EQ(m.get<std::int64_t>("start_time"), INT64_MAX);
          EXPECT_EQ(m.get<std::int64_t>("offset"), INT64_MIN);
          EXPECT_EQ(m.get<std::uint64_t>("limit"), UINT64_MAX);
+       }},
+      {{"list", "--range", "3", "7", "--daily"}, [](const Matches&, const Matches& m) {
+         EXPECT_EQ(m.get_all<std::uint32_t>("range"), (std::vector<std::uint32_t>{3, 7}));
+         EXPECT_TRUE(m.flag("daily"));
        }},
       {{"list", "--file", "\xff.txt"}, [](const Matches&, const Matches& m) {
          EXPECT_EQ(m.get<std::string>("file"), "\xff.txt");  // paths need not be UTF-8

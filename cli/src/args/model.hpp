@@ -5,6 +5,27 @@
 //
 // Lists of ids and aliases are written as one text of space-separated words
 // (`.conflicts_with("tags metadata")`) so that a definition needs no separate array for them.
+//
+// A group's definitions, in its own folder:
+//
+//   constexpr args::Arg kListArgs[] = {
+//       args::Arg::option("page_size")                       // --page-size <PAGE_SIZE>
+//           .parser(args::range<std::uint32_t>(1, 100))
+//           .help("Number of items per page (1-100)"),
+//       args::Arg::option("models").long_name("model")       // --model <MODELS>, repeatable
+//           .append().delimiter(',').help("..."),
+//       args::Arg::flag("daily").help("..."),
+//       args::Arg::positional("id").required().parser(args::with<parse_trimmed_text>()),
+//   };
+//   constexpr args::Command kSubcommands[] = {
+//       args::Command("list").about("...").args(kListArgs),
+//   };
+//   const args::Command& build_workspace_commands() {
+//     static constexpr args::Command kGroup = args::Command("workspace").subcommands(kSubcommands);
+//     return kGroup;
+//   }
+//
+// and in tree/root.cpp the entry gets `.builder(&build_workspace_commands)`.
 
 #include <any>
 #include <cstdint>

@@ -374,9 +374,14 @@ class Parser {
       ++pos_;
       ++levels_.back().words;
     }
-    if (values.size() >= std::max<std::size_t>(arg.min_values(), 1)) return std::nullopt;
-    std::string message = fmt::format("a value is required for '{}' but none was supplied",
-                                      tree::display_form(arg));
+    const std::size_t needed = std::max<std::size_t>(arg.min_values(), 1);
+    if (values.size() >= needed) return std::nullopt;
+    std::string message =
+        values.empty()
+            ? fmt::format("a value is required for '{}' but none was supplied",
+                          tree::display_form(arg))
+            : fmt::format("{} values required by '{}'; only {} were provided", needed,
+                          tree::display_form(arg), values.size());
     const auto& words = arg.value_parser().words;
     if (!words.empty()) message += fmt::format("\n  [possible values: {}]", join_names(words));
     if (refused && text::is_valid_utf8(*refused)) {
