@@ -40,19 +40,20 @@ std::vector<const Arg*> positionals_of(const Context& ctx) {
   return out;
 }
 
+bool has_long_arg_text(const Arg& a) {
+  return !a.long_help_text().empty() || has_possible_value_help(a);
+}
+
+// Any argument whose `--help` text differs from its `-h` line.
+bool has_long_arg(const Context& ctx) {
+  return std::ranges::any_of(tree::body(ctx.command).declared_args(), has_long_arg_text) ||
+         std::ranges::any_of(ctx.inherited, [](const Arg* a) { return has_long_arg_text(*a); });
+}
+
 // Long content exists when `--help` shows more than `-h`.
 bool has_long_content(const Context& ctx) {
-  const Command& body = tree::body(ctx.command);
-  if (!ctx.command.long_about_text().empty() || !tree::after_long_help(ctx.command).empty()) {
-    return true;
-  }
-  auto long_arg = [](const Arg* a) {
-    return !a->long_help_text().empty() || has_possible_value_help(*a);
-  };
-  for (const Arg& a : body.declared_args()) {
-    if (long_arg(&a)) return true;
-  }
-  return std::ranges::any_of(ctx.inherited, long_arg);
+  return !ctx.command.long_about_text().empty() || !tree::after_long_help(ctx.command).empty() ||
+         has_long_arg(ctx);
 }
 
 std::string positional_form(const Arg& a) {
@@ -266,15 +267,7 @@ std::string render_help(const Context& ctx, Style style) {
   }
 
   // `--help` puts each help text under its argument when any argument has long help.
-  const bool next_line = style == Style::Long && long_content &&
-                         (std::ranges::any_of(body.declared_args(),
-                                              [](const Arg& a) {
-                                                return !a.long_help_text().empty() ||
-                                                       has_possible_value_help(a);
-                                              }) ||
-                          std::ranges::any_of(ctx.inherited, [](const Arg* a) {
-                            return !a->long_help_text().empty() || has_possible_value_help(*a);
-                          }));
+  const bool next_line = style == Style::Long && has_long_arg(ctx);
   std::size_t width = 0;
   for (const auto& r : arg_rows) width = std::max(width, r.left.size());
   for (const auto& r : option_rows) width = std::max(width, r.left.size());
