@@ -5,7 +5,8 @@
 namespace tessavorin {
 
 // Parses the command line, installs logging and runs the command. Returns the exit status for
-// displays and usage errors (0 or 2) and for success (0); a command failure is an error.
+// displays and usage errors (0 or 2), for success (0), and 1 when standard output could not be
+// written; a command failure is returned as an error.
 Result<int> cli_main(int argc, char** argv);
 
 }  // namespace tessavorin

@@ -1,0 +1,94 @@
+#include "commands/cli_command.hpp"
+
+#include <string_view>
+
+#include "support/error.hpp"
+
+namespace tessavorin {
+
+namespace {
+
+using Converter = args::Converted<CliCommand> (*)(const args::Matches&);
+
+template <std::size_t N>
+args::Converted<CliCommand> pending(const args::Matches&) {
+  return CliCommand(std::in_place_index<N>);
+}
+
+args::Converted<CliCommand> convert_auth(const args::Matches& m) {
+  return CliCommand(TRY(auth_command_from_arg_matches(m)));
+}
+
+args::Converted<CliCommand> convert_version(const args::Matches&) {
+  return CliCommand(VersionCommand{});
+}
+
+struct TopLevel {
+  std::string_view name;
+  Converter convert;
+};
+
+// In dispatch order; the position is the variant index of CliCommand.
+constexpr TopLevel kTopLevel[] = {
+    {"auth", &convert_auth},
+    {"actor", &pending<1>},
+    {"workspace", &pending<2>},
+    {"project", &pending<3>},
+    {"library", &pending<4>},
+    {"agent", &pending<5>},
+    {"agent-skills", &pending<6>},
+    {"skill", &pending<7>},
+    {"boundary", &pending<8>},
+    {"conversation", &pending<9>},
+    {"fact", &pending<10>},
+    {"db-connection", &pending<11>},
+    {"datasource", &pending<12>},
+    {"search", &pending<13>},
+    {"router", &pending<14>},
+    {"opendata", &pending<15>},
+    {"team", &pending<16>},
+    {"api-key", &pending<17>},
+    {"member", &pending<18>},
+    {"role", &pending<19>},
+    {"access-group", &pending<20>},
+    {"permission", &pending<21>},
+    {"access", &pending<22>},
+    {"invitation", &pending<23>},
+    {"usage", &pending<24>},
+    {"billing", &pending<25>},
+    {"audit-log", &pending<26>},
+    {"integration", &pending<27>},
+    {"version", &convert_version},
+};
+static_assert(std::size(kTopLevel) == std::variant_size_v<CliCommand>);
+
+}  // namespace
+
+args::Converted<CliCommand> cli_command_from_arg_matches(const args::Matches& root) {
+  const auto sub = TRY(root.required_subcommand());
+  for (const auto& entry : kTopLevel) {
+    if (entry.name == sub.name) return entry.convert(sub.matches);
+  }
+  return std::unexpected(args::unrecognized_subcommand(sub.name));
+}
+
+args::Converted<AuthCommand> auth_command_from_arg_matches(const args::Matches& m) {
+  const auto sub = TRY(m.required_subcommand());
+  const args::Matches& s = sub.matches;
+  if (sub.name == "login") {
+    return AuthCommand{AuthCommand::Login{s.get<std::string>("api_key"),
+                                          s.get<std::string>("profile"),
+                                          s.get<std::string>("base_url")}};
+  }
+  if (sub.name == "logout") return AuthCommand{AuthCommand::Logout{s.get<std::string>("profile")}};
+  if (sub.name == "refresh") {
+    return AuthCommand{AuthCommand::Refresh{s.get<std::string>("profile")}};
+  }
+  if (sub.name == "status") return AuthCommand{AuthCommand::Status{}};
+  if (sub.name == "switch") {
+    return AuthCommand{AuthCommand::Switch{TRY(s.required<std::string>("profile"))}};
+  }
+  return std::unexpected(args::unrecognized_subcommand(sub.name));
+}
+
+}  // namespace tessavorin

@@ -1,0 +1,48 @@
+#include "dispatch.hpp"
+
+#include <cstdio>
+#include <type_traits>
+
+#include "tree/root.hpp"
+
+namespace tessavorin {
+
+namespace {
+
+Result<void> print_version() {
+  // A failed write (closed pipe) is noticed by cli_main when it flushes standard output.
+  std::fwrite(kCliVersion.data(), 1, kCliVersion.size(), stdout);
+  std::fputc('\n', stdout);
+  return {};
+}
+
+// A top-level command whose group is not built yet. Only commands that run without a
+// subcommand (`search`, `usage`) can get here.
+Result<void> not_available(std::size_t index) {
+  const auto name = build_cli_command().declared_subcommands()[index].name();
+  return failf("`{}` is not available in this build", name);
+}
+
+}  // namespace
+
+Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
+                      std::optional<std::string> base_url) {
+  const std::size_t index = command.index();
+  return std::visit(
+      [&](auto&& value) -> Result<void> {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, VersionCommand>) {
+          return print_version();
+        } else {
+          // Handlers are plugged in here as their groups are built, e.g.
+          // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(
+          //      std::move(value), std::move(profile), std::move(base_url));`
+          (void)profile;
+          (void)base_url;
+          return not_available(index);
+        }
+      },
+      std::move(command));
+}
+
+}  // namespace tessavorin

@@ -1,0 +1,84 @@
+#include "tree/root.hpp"
+
+namespace tessavorin {
+
+namespace {
+
+using args::Arg;
+using args::Command;
+
+constexpr Arg kGlobalArgs[] = {
+    Arg::counter("verbose").short_name('v').global().help(
+        "Increase logging verbosity (`-v`, `-vv`)"),
+    Arg::option("profile").global().help("Profile to use for API commands"),
+    Arg::option("base_url").global().help("Override the API base URL for this invocation"),
+};
+
+// The top-level commands in dispatch order. A group's subcommands and arguments come from its
+// builder (`.builder(&build_<group>_commands)`); the name, about, alias and settings here are
+// the ones shown, whatever the builder sets.
+constexpr Command kTopLevel[] = {
+    args::group("auth").about("Manage authentication and profiles"),
+    args::group("actor").about("Manage actors and their workspace bindings"),
+    args::group("workspace").about("Manage workspaces").aliases("ws"),
+    args::group("project").about("Manage projects within a workspace").aliases("proj"),
+    args::group("library").about("Browse and manage Library files and folders").aliases("lib"),
+    args::group("agent").about("Manage agents, their versions, and their workspace bindings"),
+    args::group("agent-skills")
+        .about("Install the skills bundled with this CLI into coding agents (Claude Code, Codex, "
+               "Gemini CLI, opencode), so they know how to drive it"),
+    args::group("skill").about("Publish and manage skills agents can use"),
+    args::group("boundary").about("Manage saved search scopes (boundaries) within a workspace"),
+    args::group("conversation").about("Manage conversations and their messages").aliases("conv"),
+    args::group("fact").about("Manage memory facts, their conflicts, and fact instructions"),
+    args::group("db-connection")
+        .about("Manage saved database connections (host, credentials)")
+        .aliases("dbconn"),
+    args::group("datasource")
+        .about("Manage database datasources: one indexed schema of a connection, in a workspace")
+        .aliases("ds"),
+    Command("search").about("Search memories in a workspace"),
+    args::group("router").about(
+        "Call OpenAI- and Anthropic-compatible models through Quillanore, with a Boundary's "
+        "memory attached"),
+    args::group("opendata").about("List the opendata a project can draw on"),
+    args::group("team").about("Show, rename, create, delete, or hand over teams"),
+    args::group("api-key").about("Manage the team's API keys").aliases("key"),
+    args::group("member").about("Manage the team roster and virtual members"),
+    args::group("role").about(
+        "List, inspect, and manage roles and what holders of a role reach"),
+    args::group("access-group")
+        .about("Manage access groups: extra permissions and instances for their members")
+        .aliases("ag"),
+    args::group("permission")
+        .about("Show your permissions, the permission catalog, and permission rules")
+        .aliases("perm"),
+    args::group("access").about("See and change who can reach one resource instance"),
+    args::group("invitation")
+        .about("Invite people to the team and manage pending invitations")
+        .aliases("invite"),
+    Command("usage")
+        .about("Show the team's quota, usage, and individual usage records")
+        .args_conflict_with_subcommands(),
+    args::group("billing").about(
+        "Show the team's credit, invoices, orders, and subscription; set the low-balance alert "
+        "and invoice buyer details"),
+    args::group("audit-log").about("List the team's audit events").aliases("audit"),
+    args::group("integration")
+        .about("Connect DingTalk, WeCom, Feishu, or Slack bots to agents")
+        .aliases("im"),
+    Command("version").about("Print the CLI version"),
+};
+static_assert(std::size(kTopLevel) == 29);
+
+constexpr Command kRoot = args::group("tessavorin")
+                              .about("Command-line interface for Tessavorin")
+                              .version(kCliVersion)
+                              .args(kGlobalArgs)
+                              .subcommands(kTopLevel);
+
+}  // namespace
+
+const args::Command& build_cli_command() { return kRoot; }
+
+}  // namespace tessavorin
