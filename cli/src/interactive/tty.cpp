@@ -1,6 +1,7 @@
 #include "interactive/tty.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <cerrno>
@@ -20,7 +21,8 @@ constexpr std::string_view kShowCursor = "\x1b[?25h";
 // The attributes the first prompt found, shared by the main thread and the interrupt watcher.
 struct TerminalState {
   std::mutex mutex;
-  std::optional<int> fd;
+  std::optional<int> fd;  // the input the attributes belong to
+  dev_t device = 0;
   termios attributes{};
 };
 
@@ -117,10 +119,14 @@ Result<void> require_tty(const TerminalFds& fds) {
   {
     TerminalState& state = terminal_state();
     std::lock_guard lock(state.mutex);
-    if (state.fd != fds.input) {
+    // Saved once per terminal; the process only ever prompts on one, but tests use several.
+    struct stat status {};
+    dev_t device = ::fstat(fds.input, &status) == 0 ? status.st_rdev : 0;
+    if (state.fd != fds.input || state.device != device) {
       termios attributes{};
       if (::tcgetattr(fds.input, &attributes) == 0) {
         state.fd = fds.input;
+        state.device = device;
         state.attributes = attributes;
       }
     }

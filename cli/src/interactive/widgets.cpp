@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -118,39 +119,64 @@ bool byte_pending(int fd, int wait_ms) {
   return n > 0;
 }
 
-Outcome<Key> read_key(int fd) {
-  auto byte = read_byte(fd);
-  if (!byte) return std::unexpected(byte.error());
-  char c = *byte;
-  switch (c) {
-    case 0x03: return Key{KeyKind::Interrupt};
-    case '\r':
-    case '\n': return Key{KeyKind::Enter};
-    case 0x7F:
-    case 0x08: return Key{KeyKind::Backspace};
-    case 0x15: return Key{KeyKind::KillLine};
-    case 0x1B: {
-      // An escape sequence arrives at once; a lone Escape key is ignored.
-      if (!byte_pending(fd, 50)) return Key{};
-      auto intro = read_byte(fd);
-      if (!intro) return std::unexpected(intro.error());
-      if (*intro != '[' && *intro != 'O') return Key{};
-      for (;;) {
-        auto next = read_byte(fd);
-        if (!next) return std::unexpected(next.error());
-        auto b = static_cast<unsigned char>(*next);
-        if (b >= 0x40 && b <= 0x7E) {
-          if (b == 'A') return Key{KeyKind::Up};
-          if (b == 'B') return Key{KeyKind::Down};
-          return Key{};
-        }
+// Reads keys, decoding the escape sequences of the arrow keys.
+class KeyReader {
+ public:
+  explicit KeyReader(int fd) : fd_(fd) {}
+
+  Outcome<Key> next() {
+    auto byte = take();
+    if (!byte) return std::unexpected(byte.error());
+    char c = *byte;
+    switch (c) {
+      case 0x03: return Key{KeyKind::Interrupt};
+      case '\r':
+      case '\n': return Key{KeyKind::Enter};
+      case 0x7F:
+      case 0x08: return Key{KeyKind::Backspace};
+      case 0x15: return Key{KeyKind::KillLine};
+      case 0x1B: return escape_sequence();
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) return Key{};
+        return Key{KeyKind::Char, c};
+    }
+  }
+
+ private:
+  Outcome<char> take() {
+    if (pending_) {
+      char c = *pending_;
+      pending_.reset();
+      return c;
+    }
+    return read_byte(fd_);
+  }
+
+  // An escape sequence arrives at once; a lone Escape key is ignored, and a key that merely
+  // follows it is read on its own.
+  Outcome<Key> escape_sequence() {
+    if (!byte_pending(fd_, 50)) return Key{};
+    auto intro = read_byte(fd_);
+    if (!intro) return std::unexpected(intro.error());
+    if (*intro != '[' && *intro != 'O') {
+      pending_ = *intro;
+      return Key{};
+    }
+    for (;;) {
+      auto next = read_byte(fd_);
+      if (!next) return std::unexpected(next.error());
+      auto b = static_cast<unsigned char>(*next);
+      if (b >= 0x40 && b <= 0x7E) {
+        if (b == 'A') return Key{KeyKind::Up};
+        if (b == 'B') return Key{KeyKind::Down};
+        return Key{};
       }
     }
-    default:
-      if (static_cast<unsigned char>(c) < 0x20) return Key{};
-      return Key{KeyKind::Char, c};
   }
-}
+
+  int fd_;
+  std::optional<char> pending_;
+};
 
 void pop_char(std::string& s) {
   while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
@@ -238,6 +264,7 @@ Outcome<std::size_t> select(int in, int draw, std::string_view prompt,
   if (auto r = write_all(draw, kHideCursor); !r) return std::unexpected(r.error());
 
   Frame frame(draw);
+  KeyReader keys(in);
   std::size_t selected = 0;
   for (;;) {
     std::vector<std::string> lines{question(prompt)};
@@ -247,7 +274,7 @@ Outcome<std::size_t> select(int in, int draw, std::string_view prompt,
     }
     if (auto r = frame.draw(lines); !r) return std::unexpected(r.error());
 
-    auto key = read_key(in);
+    auto key = keys.next();
     if (!key) return std::unexpected(key.error());
     switch (key->kind) {
       case KeyKind::Interrupt: return interrupted();
@@ -273,12 +300,13 @@ Outcome<std::string> text(int in, int draw, std::string_view prompt) {
   if (!mode.active()) return os_failure();
 
   Frame frame(draw);
+  KeyReader keys(in);
   std::string line;
   for (;;) {
     if (auto r = frame.draw({question(prompt) + printable(line)}); !r) {
       return std::unexpected(r.error());
     }
-    auto key = read_key(in);
+    auto key = keys.next();
     if (!key) return std::unexpected(key.error());
     switch (key->kind) {
       case KeyKind::Interrupt: return interrupted();
@@ -303,9 +331,10 @@ Outcome<std::string> secret(int in, int draw, std::string_view prompt) {
 
   Frame frame(draw);
   if (auto r = frame.draw({question(prompt)}); !r) return std::unexpected(r.error());
+  KeyReader keys(in);
   std::string value;
   for (;;) {
-    auto key = read_key(in);
+    auto key = keys.next();
     if (!key) return std::unexpected(key.error());
     switch (key->kind) {
       case KeyKind::Interrupt: return interrupted();  // only when the terminal sends it as a key
