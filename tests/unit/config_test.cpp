@@ -309,6 +309,7 @@ TEST_F(ConfigDir, FailedWritesReportAndKeepTheOldFile) {
   std::size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(paths_.dir)) ++entries;
   EXPECT_EQ(entries, 2u);  // placeholder and the directory in the way
+  fs::remove_all(paths_.credentials_file);
 
   if (running_as_root()) GTEST_SKIP() << "permissions do not bind root";
   write(paths_.config_file, "active_profile = \"keep\"\n");
