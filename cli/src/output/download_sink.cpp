@@ -1,0 +1,246 @@
+#include "output/download_sink.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "client/content_disposition.hpp"
+
+namespace tessavorin {
+
+namespace {
+
+// Files are created like any other file the user makes: 0666 before the umask.
+constexpr mode_t kFileMode = 0666;
+
+OsError os_error(int err) { return OsError{err, std::strerror(err)}; }
+
+Error os_failure(int err, std::string context) {
+  return Error(os_error(err).text).context(std::move(context));
+}
+
+Error write_failure(int err) {
+  return Error(CoreError(core_error::Io{"write downloaded content", "<writer>", os_error(err)}));
+}
+
+Error already_exists(const std::filesystem::path& target) {
+  return Error(fmt::format("{} already exists; pass --force to overwrite it", path_text(target)));
+}
+
+// Whether the status of `path` can be read, symbolic links followed.
+bool status_readable(const std::filesystem::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool is_directory(const std::filesystem::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Creates `path` exclusively. An entry already there (a file left by an earlier run with the
+// same process id, or a planted link) is unlinked, never opened, followed or truncated.
+int create_exclusive(const std::filesystem::path& path, int& fd) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    do {
+      fd = ::open(path.c_str(), kFlags, kFileMode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return 0;
+    if (errno != EEXIST || attempt > 0) break;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return EEXIST;
+  }
+  return errno;
+}
+
+}  // namespace
+
+namespace detail {
+
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+#elif defined(__APPLE__) && defined(RENAME_EXCL)
+  if (::renamex_np(from.c_str(), to.c_str(), RENAME_EXCL) == 0) return 0;
+  if (errno != EINVAL && errno != ENOTSUP) return errno;
+#endif
+  // A hard link is created only when nothing is at the target yet.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return 0;
+  }
+  int err = errno;
+  if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != EMLINK) return err;
+  // A file system without hard links: check, then rename. A small window remains here.
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace detail
+
+std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
+
+Result<DownloadSink> DownloadSink::open(const std::optional<std::string>& output,
+                                        std::string_view id, bool force) {
+  DownloadSink sink;
+  sink.force_ = force;
+  if (output && *output == "-") {
+    sink.mode_ = Mode::kStdout;
+    return sink;
+  }
+  if (!output) {
+    sink.mode_ = Mode::kDirectory;
+    sink.directory_ = ".";
+  } else if (is_directory(*output)) {
+    sink.mode_ = Mode::kDirectory;
+    sink.directory_ = *output;
+  } else {
+    sink.mode_ = Mode::kFile;
+    sink.target_ = *output;
+    sink.directory_ = sink.target_.parent_path();
+    if (sink.directory_.empty()) sink.directory_ = ".";
+    if (!force && status_readable(sink.target_)) return std::unexpected(already_exists(sink.target_));
+  }
+
+  std::error_code ec;
+  std::filesystem::create_directories(sink.directory_, ec);
+  if (ec) {
+    return std::unexpected(
+        os_failure(ec.value(), fmt::format("create directory {}", path_text(sink.directory_))));
+  }
+
+  sink.temp_path_ =
+      sink.directory_ / fmt::format(".{}.download.{}", safe_file_name(id), ::getpid());
+  if (int err = create_exclusive(sink.temp_path_, sink.fd_); err != 0) {
+    return std::unexpected(os_failure(err, fmt::format("create {}", path_text(sink.temp_path_))));
+  }
+  sink.temp_exists_ = true;
+  return sink;
+}
+
+DownloadSink::DownloadSink(DownloadSink&& other) noexcept
+    : mode_(other.mode_),
+      force_(other.force_),
+      directory_(std::move(other.directory_)),
+      target_(std::move(other.target_)),
+      temp_path_(std::move(other.temp_path_)),
+      fd_(other.fd_),
+      temp_exists_(other.temp_exists_),
+      bytes_(other.bytes_) {
+  other.fd_ = -1;
+  other.temp_exists_ = false;
+}
+
+DownloadSink& DownloadSink::operator=(DownloadSink&& other) noexcept {
+  if (this != &other) {
+    discard();
+    mode_ = other.mode_;
+    force_ = other.force_;
+    directory_ = std::move(other.directory_);
+    target_ = std::move(other.target_);
+    temp_path_ = std::move(other.temp_path_);
+    fd_ = other.fd_;
+    temp_exists_ = other.temp_exists_;
+    bytes_ = other.bytes_;
+    other.fd_ = -1;
+    other.temp_exists_ = false;
+  }
+  return *this;
+}
+
+DownloadSink::~DownloadSink() { discard(); }
+
+void DownloadSink::discard() noexcept {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (temp_exists_) {
+    ::unlink(temp_path_.c_str());
+    temp_exists_ = false;
+  }
+}
+
+Result<void> DownloadSink::write(std::string_view bytes) {
+  if (mode_ == Mode::kStdout) {
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+      return std::unexpected(write_failure(errno != 0 ? errno : EIO));
+    }
+    bytes_ += bytes.size();
+    return {};
+  }
+  if (fd_ < 0) return std::unexpected(write_failure(EBADF));
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(write_failure(errno));
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    bytes_ += static_cast<std::uint64_t>(n);
+  }
+  return {};
+}
+
+Result<std::optional<std::filesystem::path>> DownloadSink::commit(
+    const std::optional<std::string>& server_name, const std::optional<std::string>& fallback_name) {
+  if (mode_ == Mode::kStdout) {
+    if (std::fflush(stdout) != 0) return std::unexpected(os_failure(errno, "flush stdout"));
+    return std::nullopt;
+  }
+  if (fd_ >= 0) {
+    // A late write error (a full disk, a network file system) shows up here.
+    int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0 && errno != EINTR) {
+      int err = errno;
+      discard();
+      return std::unexpected(os_failure(err, fmt::format("write {}", path_text(temp_path_))));
+    }
+  }
+
+  std::filesystem::path target = target_;
+  if (mode_ == Mode::kDirectory) {
+    // The server's name was made safe when it was read; checking again costs nothing.
+    std::optional<std::string> name =
+        server_name ? sanitize_download_name(*server_name) : std::nullopt;
+    if (!name) name = fallback_name;
+    if (!name) {
+      discard();
+      return fail(
+          "the server did not say what this file is called; pass --output <path> to name it");
+    }
+    target = directory_ / *name;
+  }
+
+  int err = 0;
+  if (force_) {
+    err = ::rename(temp_path_.c_str(), target.c_str()) == 0 ? 0 : errno;
+  } else if (status_readable(target)) {
+    err = EEXIST;
+  } else {
+    err = detail::rename_no_replace(temp_path_, target);
+  }
+  if (err == EEXIST && !force_) {
+    discard();
+    return std::unexpected(already_exists(target));
+  }
+  if (err != 0) {
+    // The complete download stays in the temporary file.
+    temp_exists_ = false;
+    return std::unexpected(
+        os_failure(err, fmt::format("move the downloaded file into place at {}", path_text(target))));
+  }
+  temp_exists_ = false;
+  return target;
+}
+
+}  // namespace tessavorin

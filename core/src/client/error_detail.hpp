@@ -1,0 +1,22 @@
+#pragma once
+// The detail block that ends every reply-based error message.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tessavorin {
+
+// At most this many bytes of body text appear in a detail block (then "…").
+inline constexpr std::size_t kDetailBodyLimit = 2048;
+
+// The standard reason phrase of an HTTP status, or "<unknown status code>".
+std::string_view http_reason_phrase(std::uint16_t status);
+
+// "HTTP {status} {reason}\n{body}": the body trimmed, its pre-signed URL parameters and secret
+// members redacted, cut at the last character boundary within 2048 bytes and then ended with
+// "…"; "(empty body)" when nothing is left.
+std::string http_error_detail(std::uint16_t status, std::string_view body);
+
+}  // namespace tessavorin
