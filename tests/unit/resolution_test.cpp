@@ -396,5 +396,36 @@ TEST_F(Resolution, RequireWorkspace) {
   EXPECT_THAT(broken.error().message(), ::testing::StartsWith("invalid TOML in "));
 }
 
+// The shared command set-up: each step's failure under its own context.
+TEST_F(Resolution, ClientSetup) {
+  const char* saved = std::getenv("TESSAVORIN_CONFIG_DIR");
+  std::string saved_value = saved ? saved : "";
+  ::setenv("TESSAVORIN_CONFIG_DIR", root_.c_str(), 1);
+
+  auto fresh = client_from_profile(std::nullopt, std::nullopt);
+  ASSERT_FALSE(fresh);
+  EXPECT_EQ(fresh.error().chain(),
+            (std::vector<std::string>{"resolve API credentials",
+                                      "not logged in; run `tessavorin auth login`"}));
+  EXPECT_EQ(client_from_profile("ghost", std::nullopt).error().chain(),
+            (std::vector<std::string>{"resolve API credentials", "unknown profile `ghost`"}));
+
+  files("active_profile = \"a\"\n[profiles.a]\nbase_url = \"http://127.0.0.1:9/base/\"\n",
+        "[profiles.a]\napi_key = \" ka \"\nlogin_method = \"api_key\"\n");
+  auto client = client_from_profile(std::nullopt, std::nullopt);
+  ASSERT_TRUE(client) << client.error().message();
+  EXPECT_EQ(client->base_url, "http://127.0.0.1:9/base");
+  EXPECT_EQ(client->api_key, "ka");
+
+  auto setup = client_and_credentials_from_profile("a", "http://127.0.0.1:10");
+  ASSERT_TRUE(setup) << setup.error().message();
+  EXPECT_EQ(setup->profile, "a");
+  EXPECT_EQ(setup->paths.config_file, paths_.config_file);
+  EXPECT_EQ(setup->client.base_url, "http://127.0.0.1:10");
+
+  saved ? ::setenv("TESSAVORIN_CONFIG_DIR", saved_value.c_str(), 1)
+        : ::unsetenv("TESSAVORIN_CONFIG_DIR");
+}
+
 }  // namespace
 }  // namespace tessavorin
