@@ -273,6 +273,24 @@ TEST(PromptTty, ShowCursorOnlyOnTerminals) {
   std::fclose(file);
 }
 
+// Item texts come from the service (workspace names): control characters in them are drawn
+// as replacement characters, never sent to the terminal.
+TEST(PromptTty, ItemTextCannotDriveTheTerminal) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalFds fds{pty.slave(), pty.slave(), pty.slave()};
+  std::vector<std::string> items = {"ws\x1b]0;pwned\x07", "second\xc2\x9b" "2J"};
+  auto running = start([&] { return prompt_select("Pick", items, fds); });
+  pty.read_until("2J");
+  pty.type("j\r");
+  ASSERT_EQ(finish(running, pty).value(), 1u);
+  std::string drawn = pty.drain();
+  EXPECT_THAT(drawn, HasSubstr("ws\uFFFD]0;pwned\uFFFD"));
+  EXPECT_THAT(drawn, HasSubstr("second\uFFFD" "2J"));
+  EXPECT_THAT(drawn, Not(HasSubstr("\x1b]0;")));
+  EXPECT_THAT(drawn, Not(HasSubstr("\xc2\x9b")));
+}
+
 TEST(PromptTty, RestoreReappliesTheFirstAttributes) {
   Pty pty;
   ASSERT_TRUE(pty.ok());

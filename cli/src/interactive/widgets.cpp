@@ -11,8 +11,6 @@
 
 #include <fmt/format.h>
 
-#include "support/text.hpp"
-
 namespace tessavorin::widgets {
 
 namespace {
