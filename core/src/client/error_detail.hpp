@@ -11,8 +11,6 @@ namespace tessavorin {
 // At most this many bytes of body text appear in a detail block (then "…").
 inline constexpr std::size_t kDetailBodyLimit = 2048;
 
-// The standard reason phrase of an HTTP status, or "<unknown status code>".
-std::string_view http_reason_phrase(std::uint16_t status);
 
 // "HTTP {status} {reason}\n{body}": the body trimmed, its pre-signed URL parameters and secret
 // members redacted, cut at the last character boundary within 2048 bytes and then ended with

@@ -1,0 +1,94 @@
+#include "output/json_output.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "support/text.hpp"
+
+namespace tessavorin {
+
+namespace {
+
+OsError os_error(int code) { return OsError{code, std::strerror(code)}; }
+
+// Reads the descriptor to its end.
+std::expected<std::string, OsError> read_all(int fd) {
+  std::string out;
+  char buffer[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return out;
+    } else if (errno != EINTR) {
+      return std::unexpected(os_error(errno));
+    }
+  }
+}
+
+}  // namespace
+
+std::string format_json_pretty(const nlohmann::ordered_json& value) {
+  return value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+Result<void> print_json_value(const nlohmann::ordered_json& value) {
+  std::string text;
+  try {
+    text = format_json_pretty(value);
+  } catch (const nlohmann::json::exception& e) {
+    return fail(fmt::format("write JSON: {}", e.what()));
+  }
+  text += '\n';
+  return write_stdout(text);
+}
+
+Result<void> write_stdout(std::string_view text) {
+  if (!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) {
+    int err = errno;
+    std::clearerr(stdout);
+    return std::unexpected(
+        Error(CoreError(core_error::Io{"write standard output", "<stdout>", os_error(err)})));
+  }
+  if (std::fflush(stdout) != 0) {
+    int err = errno;
+    std::clearerr(stdout);
+    return std::unexpected(
+        Error(CoreError(core_error::Io{"write standard output", "<stdout>", os_error(err)})));
+  }
+  return {};
+}
+
+Result<std::string> read_text_arg(std::string_view path, std::string_view what) {
+  std::expected<std::string, OsError> content;
+  std::string context;
+  if (path == "-") {
+    context = fmt::format("read {} from standard input", what);
+    content = read_all(STDIN_FILENO);
+  } else {
+    context = fmt::format("read {} {}", what, path);
+    std::string name(path);
+    int fd;
+    do {
+      fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      content = std::unexpected(os_error(errno));
+    } else {
+      content = read_all(fd);
+      ::close(fd);
+    }
+  }
+  if (!content) return std::unexpected(Error(content.error().text).context(std::move(context)));
+  if (!text::is_valid_utf8(*content)) {
+    return std::unexpected(Error("not valid UTF-8").context(std::move(context)));
+  }
+  return std::move(*content);
+}
+
+}  // namespace tessavorin

@@ -1,0 +1,1 @@
+#include "api/audit/audit_log.hpp"
