@@ -19,6 +19,10 @@ args::Converted<CliCommand> convert_auth(const args::Matches& m) {
   return CliCommand(TRY(auth_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_workspace(const args::Matches& m) {
+  return CliCommand(TRY(workspace_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -32,7 +36,7 @@ struct TopLevel {
 constexpr TopLevel kTopLevel[] = {
     {"auth", &convert_auth},
     {"actor", &pending<1>},
-    {"workspace", &pending<2>},
+    {"workspace", &convert_workspace},
     {"project", &pending<3>},
     {"library", &pending<4>},
     {"agent", &pending<5>},

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "args/matches.hpp"
+#include "commands/workspace/workspace_command.hpp"
 
 namespace tessavorin {
 
@@ -42,7 +43,7 @@ struct VersionCommand {};
 // group's command value and its converter in cli_command.cpp.
 using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 PendingGroup<1>,    //  1 actor
-                                PendingGroup<2>,    //  2 workspace
+                                WorkspaceCommand,   //  2 workspace
                                 PendingGroup<3>,    //  3 project
                                 PendingGroup<4>,    //  4 library
                                 PendingGroup<5>,    //  5 agent

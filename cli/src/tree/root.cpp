@@ -1,5 +1,7 @@
 #include "tree/root.hpp"
 
+#include "commands/workspace/workspace_command.hpp"
+
 namespace tessavorin {
 
 namespace {
@@ -20,7 +22,10 @@ constexpr Arg kGlobalArgs[] = {
 constexpr Command kTopLevel[] = {
     args::group("auth").about("Manage authentication and profiles"),
     args::group("actor").about("Manage actors and their workspace bindings"),
-    args::group("workspace").about("Manage workspaces").aliases("ws"),
+    args::group("workspace")
+        .about("Manage workspaces")
+        .aliases("ws")
+        .builder(&build_workspace_commands),
     args::group("project").about("Manage projects within a workspace").aliases("proj"),
     args::group("library").about("Browse and manage Library files and folders").aliases("lib"),
     args::group("agent").about("Manage agents, their versions, and their workspace bindings"),
