@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -188,6 +187,31 @@ TEST(OpendataList, FailedReplies) {
   for (const auto& c : cases) run_case(c);
 }
 
+TEST(OpendataList, UsageErrors) {
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string err;  // a piece of standard error
+  };
+  const Refusal cases[] = {
+      // The group alone shows its help, with the whole about of `list`.
+      {{"opendata"},
+       "Usage: tessavorin opendata [OPTIONS] <COMMAND>\n\nCommands:\n"
+       "  list  List the opendata collections a project can draw on. The `id` is what `project "
+       "create|update --opendata-ids` accepts\n"},
+      {{"opendata", "--profile", "p"}, "'tessavorin opendata' requires a subcommand"},
+      {{"opendata", "list", "extra"}, "unexpected argument 'extra' found"},
+      {{"opendata", "list", "--page-size", "5"}, "unexpected argument '--page-size' found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    Cli cli;
+    const auto got = cli.run(c.args);
+    EXPECT_EQ(got.status, 2);
+    EXPECT_EQ(got.out, "");
+    EXPECT_NE(got.err.find(c.err), std::string::npos) << got.err;
+  }
+}
+
 // A port on 127.0.0.1 where nothing listens (bound once by the kernel's choice, then freed).
 int unused_port() {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -208,9 +232,8 @@ TEST(OpendataList, ConnectionFailures) {
     Cli cli;
     const std::string port = std::to_string(unused_port());
     cli.login("http://127.0.0.1:" + port, std::string(kKey));
-    const auto start = std::chrono::steady_clock::now();
+    // At debug level every retry would be logged before its wait.
     const auto got = cli.run({"-vv", "opendata", "list"});
-    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(got.out, "");
     EXPECT_NE(got.err.find("Error: list opendata\n\nCaused by:\n"
@@ -222,7 +245,6 @@ TEST(OpendataList, ConnectionFailures) {
         << got.err;
     EXPECT_TRUE(got.err.ends_with("Couldn't connect to server\n")) << got.err;
     EXPECT_EQ(got.err.find("retrying"), std::string::npos) << got.err;
-    EXPECT_LT(took, std::chrono::milliseconds(500));  // the first retry would wait 500ms
   }
   {
     SCOPED_TRACE("a connection dropped after the request is not sent again");
