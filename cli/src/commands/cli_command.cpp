@@ -23,6 +23,14 @@ args::Converted<CliCommand> convert_workspace(const args::Matches& m) {
   return CliCommand(TRY(workspace_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_opendata(const args::Matches& m) {
+  return CliCommand(TRY(opendata_command_from_arg_matches(m)));
+}
+
+args::Converted<CliCommand> convert_audit_log(const args::Matches& m) {
+  return CliCommand(TRY(audit_log_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -49,7 +57,7 @@ constexpr TopLevel kTopLevel[] = {
     {"datasource", &pending<12>},
     {"search", &pending<13>},
     {"router", &pending<14>},
-    {"opendata", &pending<15>},
+    {"opendata", &convert_opendata},
     {"team", &pending<16>},
     {"api-key", &pending<17>},
     {"member", &pending<18>},
@@ -60,7 +68,7 @@ constexpr TopLevel kTopLevel[] = {
     {"invitation", &pending<23>},
     {"usage", &pending<24>},
     {"billing", &pending<25>},
-    {"audit-log", &pending<26>},
+    {"audit-log", &convert_audit_log},
     {"integration", &pending<27>},
     {"version", &convert_version},
 };

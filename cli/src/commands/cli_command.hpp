@@ -9,6 +9,8 @@
 
 #include "args/matches.hpp"
 #include "commands/workspace/workspace_command.hpp"
+#include "commands/audit_log/audit_log_command.hpp"
+#include "commands/opendata/opendata_command.hpp"
 
 namespace tessavorin {
 
@@ -56,7 +58,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 PendingGroup<12>,   // 12 datasource
                                 PendingGroup<13>,   // 13 search
                                 PendingGroup<14>,   // 14 router
-                                PendingGroup<15>,   // 15 opendata
+                                OpendataCommand,    // 15 opendata
                                 PendingGroup<16>,   // 16 team
                                 PendingGroup<17>,   // 17 api-key
                                 PendingGroup<18>,   // 18 member
@@ -67,7 +69,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 PendingGroup<23>,   // 23 invitation
                                 PendingGroup<24>,   // 24 usage
                                 PendingGroup<25>,   // 25 billing
-                                PendingGroup<26>,   // 26 audit-log
+                                AuditLogCommand,    // 26 audit-log
                                 PendingGroup<27>,   // 27 integration
                                 VersionCommand>;    // 28 version
 

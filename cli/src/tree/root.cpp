@@ -1,6 +1,8 @@
 #include "tree/root.hpp"
 
 #include "commands/workspace/workspace_command.hpp"
+#include "commands/audit_log/audit_log_command.hpp"
+#include "commands/opendata/opendata_command.hpp"
 
 namespace tessavorin {
 
@@ -46,7 +48,9 @@ constexpr Command kTopLevel[] = {
     args::group("router").about(
         "Call OpenAI- and Anthropic-compatible models through Quillanore, with a Boundary's "
         "memory attached"),
-    args::group("opendata").about("List the opendata a project can draw on"),
+    args::group("opendata")
+        .about("List the opendata a project can draw on")
+        .builder(&build_opendata_commands),
     args::group("team").about("Show, rename, create, delete, or hand over teams"),
     args::group("api-key").about("Manage the team's API keys").aliases("key"),
     args::group("member").about("Manage the team roster and virtual members"),
@@ -68,7 +72,10 @@ constexpr Command kTopLevel[] = {
     args::group("billing").about(
         "Show the team's credit, invoices, orders, and subscription; set the low-balance alert "
         "and invoice buyer details"),
-    args::group("audit-log").about("List the team's audit events").aliases("audit"),
+    args::group("audit-log")
+        .about("List the team's audit events")
+        .aliases("audit")
+        .builder(&build_audit_log_commands),
     args::group("integration")
         .about("Connect DingTalk, WeCom, Feishu, or Slack bots to agents")
         .aliases("im"),
