@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "args/matches.hpp"
+#include "commands/router/router_command.hpp"
 
 namespace tessavorin {
 
@@ -54,7 +55,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 PendingGroup<11>,   // 11 db-connection
                                 PendingGroup<12>,   // 12 datasource
                                 PendingGroup<13>,   // 13 search
-                                PendingGroup<14>,   // 14 router
+                                RouterCommand,      // 14 router
                                 PendingGroup<15>,   // 15 opendata
                                 PendingGroup<16>,   // 16 team
                                 PendingGroup<17>,   // 17 api-key

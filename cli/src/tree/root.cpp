@@ -1,5 +1,7 @@
 #include "tree/root.hpp"
 
+#include "commands/router/router_definitions.hpp"
+
 namespace tessavorin {
 
 namespace {
@@ -38,9 +40,10 @@ constexpr Command kTopLevel[] = {
         .about("Manage database datasources: one indexed schema of a connection, in a workspace")
         .aliases("ds"),
     Command("search").about("Search memories in a workspace"),
-    args::group("router").about(
-        "Call OpenAI- and Anthropic-compatible models through Quillanore, with a Boundary's "
-        "memory attached"),
+    args::group("router")
+        .about("Call OpenAI- and Anthropic-compatible models through Quillanore, with a "
+               "Boundary's memory attached")
+        .builder(&build_router_commands),
     args::group("opendata").about("List the opendata a project can draw on"),
     args::group("team").about("Show, rename, create, delete, or hand over teams"),
     args::group("api-key").about("Manage the team's API keys").aliases("key"),
