@@ -4,12 +4,10 @@
 #include <chrono>
 #include <thread>
 
+#include "client/error_detail.hpp"
 #include "client/trace.hpp"
 
 namespace tessavorin {
-
-// TEMPORARY: error_detail.hpp clashes with core_error.hpp until the records branch settles.
-std::string http_error_detail(std::uint16_t status, std::string_view body);
 
 namespace {
 
