@@ -45,9 +45,9 @@ TEST(RouterConversion, CommandLinesBecomeValues) {
   EXPECT_FALSE(chat.stream || chat.text || chat.raw);
 
   auto full = std::get<RouterCommand::Messages>(
-                  parse_router({"messages", " hi ", "--model", " m ", "--boundary", "b",
-                                "--system", "", "--max-tokens", "4294967295", "--temperature",
-                                "-0.5", "--body", "-", "--stream", "--raw"})
+                  parse_router({"messages", " hi ", "--model", " m ", "--boundary", "b", "--system",
+                                "", "--max-tokens", "4294967295", "--temperature", "-0.5", "--body",
+                                "-", "--stream", "--raw"})
                       .command)
                   .args;
   EXPECT_EQ(full.prompt, " hi ");
@@ -98,11 +98,11 @@ TEST(RouterDefinitions, DecimalFloat) {
     const char* text;
     std::optional<double> value;
   } cases[] = {
-      {"0.7", 0.7},     {"1", 1.0},      {"+2.5", 2.5},   {"-0.25", -0.25}, {".5", 0.5},
-      {"3.", 3.0},      {"1e3", 1000.0}, {"2E-2", 0.02},  {"1e400", inf},   {"-1e400", -inf},
-      {"1e-400", 0.0},  {"0e999", 0.0},  {"", {}},        {".", {}},        {"e5", {}},
-      {"1e", {}},       {"1e+", {}},     {" 1", {}},      {"1 ", {}},       {"inf", {}},
-      {"nan", {}},      {"0x10", {}},    {"1,5", {}},     {"--1", {}},
+      {"0.7", 0.7},    {"1", 1.0},      {"+2.5", 2.5},  {"-0.25", -0.25}, {".5", 0.5},
+      {"3.", 3.0},     {"1e3", 1000.0}, {"2E-2", 0.02}, {"1e400", inf},   {"-1e400", -inf},
+      {"1e-400", 0.0}, {"0e999", 0.0},  {"", {}},       {".", {}},        {"e5", {}},
+      {"1e", {}},      {"1e+", {}},     {" 1", {}},     {"1 ", {}},       {"inf", {}},
+      {"nan", {}},     {"0x10", {}},    {"1,5", {}},    {"--1", {}},
   };
   for (const auto& c : cases) {
     auto got = parse_decimal_float(c.text);
@@ -157,13 +157,13 @@ TEST(RouterBody, GenerateBodies) {
       {"responses: plain prompt", GatewayCallKind::Responses, all, "hi", "{}",
        R"({"input":"hi","instructions":"sys","max_output_tokens":7,"model":"m","stream":true,)"
        R"("temperature":0.5})"},
-      {"responses: text input becomes two turns", GatewayCallKind::Responses, generate("m"),
-       "hi", R"({"input":"old"})",
+      {"responses: text input becomes two turns", GatewayCallKind::Responses, generate("m"), "hi",
+       R"({"input":"old"})",
        R"({"input":[{"content":"old","role":"user"},{"content":"hi","role":"user"}],"model":"m"})"},
       {"responses: array input gets the prompt", GatewayCallKind::Responses, generate("m"), "hi",
        R"({"input":[1]})", R"({"input":[1,{"content":"hi","role":"user"}],"model":"m"})"},
-      {"responses: input without prompt", GatewayCallKind::Responses, generate("m"),
-       std::nullopt, R"({"input":5})", R"({"input":5,"model":"m"})"},
+      {"responses: input without prompt", GatewayCallKind::Responses, generate("m"), std::nullopt,
+       R"({"input":5})", R"({"input":5,"model":"m"})"},
       {"temperature overflow is null", GatewayCallKind::ChatCompletions, overflow, "hi", "{}",
        R"({"messages":[{"content":"hi","role":"user"}],"model":"m","temperature":null})"},
       {"flag model replaces a number", GatewayCallKind::ChatCompletions, generate("m"), "hi",
@@ -175,14 +175,13 @@ TEST(RouterBody, GenerateBodies) {
       {"nothing to send", GatewayCallKind::ChatCompletions, generate("m"), std::nullopt, "{}",
        "nothing to send; pass a prompt, or a conversation in `--body`", true},
       {"empty messages", GatewayCallKind::AnthropicMessages, generate("m"), std::nullopt,
-       R"({"messages":[]})", "nothing to send; pass a prompt, or a conversation in `--body`",
-       true},
+       R"({"messages":[]})", "nothing to send; pass a prompt, or a conversation in `--body`", true},
       {"responses without input", GatewayCallKind::Responses, generate("m"), std::nullopt, "{}",
        "nothing to send; pass a prompt, or a conversation in `--body`", true},
       {"messages not an array", GatewayCallKind::ChatCompletions, generate(std::nullopt), "hi",
        R"({"messages":{}})", "`messages` in the request body must be an array", true},
-      {"input of another kind", GatewayCallKind::Responses, generate("m"), "hi",
-       R"({"input":{}})", "`input` in the request body must be a string or an array", true},
+      {"input of another kind", GatewayCallKind::Responses, generate("m"), "hi", R"({"input":{}})",
+       "`input` in the request body must be a string or an array", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -238,7 +237,8 @@ TEST(RouterBody, ReplyText) {
        "ab"},
       {GatewayCallKind::AnthropicMessages, "[]", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(reply_text(c.kind, Json::parse(c.reply)), c.text) << c.reply;
+  for (const auto& c : cases)
+    EXPECT_EQ(reply_text(c.kind, Json::parse(c.reply)), c.text) << c.reply;
 }
 
 TEST(RouterStream, EventsInTextMode) {
@@ -250,14 +250,16 @@ TEST(RouterStream, EventsInTextMode) {
     std::string piece_or_error;
   } cases[] = {
       {GatewayCallKind::ChatCompletions, " [DONE]\n", K::Finish, ""},
-      {GatewayCallKind::ChatCompletions, R"({"choices":[{"delta":{"content":"He"}},{"delta":{"content":"x"}}]})",
-       K::Piece, "He"},
+      {GatewayCallKind::ChatCompletions,
+       R"({"choices":[{"delta":{"content":"He"}},{"delta":{"content":"x"}}]})", K::Piece, "He"},
       {GatewayCallKind::ChatCompletions, R"({"choices":[{"delta":{"content":""}}]})", K::Piece, ""},
-      {GatewayCallKind::ChatCompletions, R"({"choices":[{"delta":{"role":"assistant"}}]})", K::Skip, ""},
+      {GatewayCallKind::ChatCompletions, R"({"choices":[{"delta":{"role":"assistant"}}]})", K::Skip,
+       ""},
       {GatewayCallKind::ChatCompletions, R"({"choices":[]})", K::Skip, ""},
       {GatewayCallKind::ChatCompletions, R"({"error":null,"choices":[{"delta":{"content":"a"}}]})",
        K::Piece, "a"},
-      {GatewayCallKind::Responses, R"({"type":"response.output_text.delta","delta":"a"})", K::Piece, "a"},
+      {GatewayCallKind::Responses, R"({"type":"response.output_text.delta","delta":"a"})", K::Piece,
+       "a"},
       {GatewayCallKind::Responses, R"({"type":"response.created","delta":"x"})", K::Skip, ""},
       {GatewayCallKind::Responses,
        R"({"type":"response.failed","response":{"error":{"message":"quota"}}})", K::Skip,

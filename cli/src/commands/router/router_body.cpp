@@ -57,8 +57,8 @@ Result<Json> read_request_body(const std::optional<std::string>& path) {
   const std::string text = TRY(read_text_arg(*path, "request body"));
   auto parsed = record::parse_json(text);
   if (!parsed) {
-    return std::unexpected(
-        Error(std::move(parsed).error()).context(fmt::format("parse JSON from request body {}", *path)));
+    return std::unexpected(Error(std::move(parsed).error())
+                               .context(fmt::format("parse JSON from request body {}", *path)));
   }
   if (!parsed->is_object()) return failf("request body {} must hold a JSON object", *path);
   return std::move(*parsed);
@@ -83,7 +83,8 @@ Result<Json> build_generate_body(GatewayCallKind kind, const GenerateArgs& args,
   if (args.model) body["model"] = *args.model;
   if (args.temperature) {
     // A number too large for a double cannot be sent as a number; JSON has no infinity.
-    body["temperature"] = std::isfinite(*args.temperature) ? Json(*args.temperature) : Json(nullptr);
+    body["temperature"] =
+        std::isfinite(*args.temperature) ? Json(*args.temperature) : Json(nullptr);
   }
   if (args.stream) body["stream"] = true;
   if (args.max_tokens) {
@@ -154,7 +155,8 @@ Result<Json> build_embed_body(const EmbedArgs& args, Json body) {
     body["input"] = args.input;
   }
   if (!is_text(body, "model")) return fail("no model given; pass `--model`");
-  if (!body.contains("input")) return fail("nothing to embed; pass the texts, or `input` in `--body`");
+  if (!body.contains("input"))
+    return fail("nothing to embed; pass the texts, or `input` in `--body`");
   record::sort_keys(body);
   return body;
 }

@@ -25,7 +25,8 @@ args::Converted<RouterCommand> router_command_from_arg_matches(const args::Match
   if (sub.name == "models") {
     return RouterCommand{RouterCommand::Models{s.get<RouterProtocol>("protocol")}};
   }
-  if (sub.name == "chat") return RouterCommand{RouterCommand::Chat{TRY(generate_args_from_arg_matches(s))}};
+  if (sub.name == "chat")
+    return RouterCommand{RouterCommand::Chat{TRY(generate_args_from_arg_matches(s))}};
   if (sub.name == "responses") {
     return RouterCommand{RouterCommand::Responses{TRY(generate_args_from_arg_matches(s))}};
   }

@@ -58,13 +58,11 @@ constexpr Arg kGenerateArgs[] = {
         .help("Whole request body in the provider's format, as a JSON file (`-` for standard "
               "input). The other flags are applied on top of it"),
     Arg::flag("stream").help("Stream the reply, printing its text as it arrives"),
-    Arg::flag("text")
-        .conflicts_with("stream")
-        .help("Print only the reply text instead of the provider's JSON"),
-    Arg::flag("raw")
-        .needs("stream")
-        .help("With `--stream`, print each event's data as it arrives (one per line) instead of "
-              "the reply text"),
+    Arg::flag("text").conflicts_with("stream").help(
+        "Print only the reply text instead of the provider's JSON"),
+    Arg::flag("raw").needs("stream").help(
+        "With `--stream`, print each event's data as it arrives (one per line) instead of "
+        "the reply text"),
 };
 
 constexpr Arg kModelsArgs[] = {

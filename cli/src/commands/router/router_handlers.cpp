@@ -1,9 +1,9 @@
 #include "commands/router/router_handlers.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <type_traits>
-
-#include <fmt/format.h>
 
 #include "commands/router/router_body.hpp"
 #include "commands/router/router_stream.hpp"
@@ -71,9 +71,9 @@ Result<void> run_router_embed(EmbedArgs args, std::optional<std::string> profile
   record::Json body = TRY(read_request_body(args.body));
   body = TRY(build_embed_body(args, std::move(body)));
   const ApiClient client = TRY(client_from_profile(std::move(profile), std::move(base_url)));
-  auto reply = TRY(with_context(
-      gateway_request(client, GatewayCallKind::Embeddings, std::nullopt, body),
-      "create embeddings"));
+  auto reply =
+      TRY(with_context(gateway_request(client, GatewayCallKind::Embeddings, std::nullopt, body),
+                       "create embeddings"));
   note_trace_id(reply.trace_id);
   return print_json_value(reply.body);
 }
@@ -95,10 +95,10 @@ Result<void> run_router_call(GatewayCallKind kind, GenerateArgs args,
   const ApiClient client = TRY(client_from_profile(std::move(profile), std::move(base_url)));
   const std::string context = fmt::format("call {}", gateway_path(kind));
   if (streaming) {
-    auto stream = TRY(with_context(open_gateway_stream(client, gateway_path(kind),
-                                                       gateway_query(args.boundary),
-                                                       gateway_extra_header(kind), body),
-                                   context));
+    auto stream = TRY(
+        with_context(open_gateway_stream(client, gateway_path(kind), gateway_query(args.boundary),
+                                         gateway_extra_header(kind), body),
+                     context));
     return print_router_stream(std::move(stream), kind, args.raw);
   }
   auto reply = TRY(with_context(gateway_request(client, kind, args.boundary, body), context));

@@ -1,8 +1,8 @@
 #include "commands/router/router_stream.hpp"
 
-#include <cstdio>
-
 #include <fmt/format.h>
+
+#include <cstdio>
 
 #include "output/json_output.hpp"
 #include "support/record.hpp"
@@ -55,9 +55,9 @@ Result<StreamStep> interpret_stream_event(GatewayCallKind kind, std::string_view
   if (is_done_marker(data)) return StreamStep{StreamStep::Kind::Finish, {}};
   auto parsed = record::parse_json(data);
   if (!parsed) {
-    return std::unexpected(Error(std::move(parsed).error())
-                               .context(fmt::format(
-                                   "the reply stream sent an event that is not JSON: {}", data)));
+    return std::unexpected(
+        Error(std::move(parsed).error())
+            .context(fmt::format("the reply stream sent an event that is not JSON: {}", data)));
   }
   const Json& event = *parsed;
   const std::string* type = text_member(event, "type");

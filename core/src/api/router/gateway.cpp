@@ -137,10 +137,10 @@ CoreResult<GatewayReply> send_gateway_request(const ApiClient& client, Method me
   trace_http_response(status, reply.url(), text, BodyRedaction::PresignedAndSecrets);
   auto parsed = record::parse_json(text);
   if (!parsed) {
-    return std::unexpected(core_error::Api{
-        fmt::format("unexpected response from {} (expected JSON; error: {})\n{}", url,
-                    parsed.error(), http_error_detail(status, text)),
-        std::nullopt});
+    return std::unexpected(
+        core_error::Api{fmt::format("unexpected response from {} (expected JSON; error: {})\n{}",
+                                    url, parsed.error(), http_error_detail(status, text)),
+                        std::nullopt});
   }
   return GatewayReply{std::move(*parsed), std::move(trace_id)};
 }

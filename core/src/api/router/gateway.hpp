@@ -23,7 +23,12 @@
 namespace tessavorin {
 
 // The kinds of model call, in this order.
-enum class GatewayCallKind : std::uint8_t { ChatCompletions, Responses, Embeddings, AnthropicMessages };
+enum class GatewayCallKind : std::uint8_t {
+  ChatCompletions,
+  Responses,
+  Embeddings,
+  AnthropicMessages
+};
 
 // One extra request header of a call: name and value.
 using GatewayHeader = std::pair<std::string_view, std::string_view>;
