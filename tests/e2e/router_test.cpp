@@ -634,6 +634,7 @@ TEST(RouterStreams, PrintedAsTheyArrive) {
     EXPECT_TRUE(got.err.starts_with(c.err)) << got.err;
     const auto request = gw.only_request();
     EXPECT_EQ(request.header("accept"), "text/event-stream");
+    EXPECT_EQ(request.header_count("accept"), 1u);
     EXPECT_TRUE(request.body.find(R"("stream":true)") != std::string::npos) << request.body;
     EXPECT_EQ(request.header("anthropic-version"),
               c.path == kMessages ? std::optional<std::string>("2023-06-01") : std::nullopt);
