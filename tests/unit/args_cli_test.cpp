@@ -41,7 +41,8 @@ TEST(CliCommandConversion, TopLevelNamesMapToTheirCase) {
   const auto top = build_cli_command().declared_subcommands();
   ASSERT_EQ(top.size(), std::variant_size_v<CliCommand>);
   for (std::size_t i = 0; i < top.size(); ++i) {
-    if (top[i].name() == "auth") continue;  // needs a subcommand; converted below
+    // These need a subcommand; `auth` is converted below, `router` in router_test.cpp.
+    if (top[i].name() == "auth" || top[i].name() == "router") continue;
     args::Matches root;
     root.set_subcommand(top[i].name(), std::make_unique<args::Matches>());
     auto cmd = cli_command_from_arg_matches(root);

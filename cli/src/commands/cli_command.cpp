@@ -31,6 +31,10 @@ args::Converted<CliCommand> convert_audit_log(const args::Matches& m) {
   return CliCommand(TRY(audit_log_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_router(const args::Matches& m) {
+  return CliCommand(TRY(router_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -56,7 +60,7 @@ constexpr TopLevel kTopLevel[] = {
     {"db-connection", &pending<11>},
     {"datasource", &pending<12>},
     {"search", &pending<13>},
-    {"router", &pending<14>},
+    {"router", &convert_router},
     {"opendata", &convert_opendata},
     {"team", &pending<16>},
     {"api-key", &pending<17>},

@@ -11,6 +11,7 @@
 #include "commands/workspace/workspace_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
+#include "commands/router/router_command.hpp"
 
 namespace tessavorin {
 
@@ -57,7 +58,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 PendingGroup<11>,   // 11 db-connection
                                 PendingGroup<12>,   // 12 datasource
                                 PendingGroup<13>,   // 13 search
-                                PendingGroup<14>,   // 14 router
+                                RouterCommand,      // 14 router
                                 OpendataCommand,    // 15 opendata
                                 PendingGroup<16>,   // 16 team
                                 PendingGroup<17>,   // 17 api-key

@@ -3,6 +3,7 @@
 #include "commands/workspace/workspace_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
+#include "commands/router/router_definitions.hpp"
 
 namespace tessavorin {
 
@@ -45,9 +46,10 @@ constexpr Command kTopLevel[] = {
         .about("Manage database datasources: one indexed schema of a connection, in a workspace")
         .aliases("ds"),
     Command("search").about("Search memories in a workspace"),
-    args::group("router").about(
-        "Call OpenAI- and Anthropic-compatible models through Quillanore, with a Boundary's "
-        "memory attached"),
+    args::group("router")
+        .about("Call OpenAI- and Anthropic-compatible models through Quillanore, with a "
+               "Boundary's memory attached")
+        .builder(&build_router_commands),
     args::group("opendata")
         .about("List the opendata a project can draw on")
         .builder(&build_opendata_commands),
