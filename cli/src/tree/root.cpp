@@ -1,5 +1,8 @@
 #include "tree/root.hpp"
 
+#include "commands/actor/actor_command.hpp"
+#include "commands/boundary/boundary_command.hpp"
+
 namespace tessavorin {
 
 namespace {
@@ -19,7 +22,9 @@ constexpr Arg kGlobalArgs[] = {
 // the ones shown, whatever the builder sets.
 constexpr Command kTopLevel[] = {
     args::group("auth").about("Manage authentication and profiles"),
-    args::group("actor").about("Manage actors and their workspace bindings"),
+    args::group("actor")
+        .about("Manage actors and their workspace bindings")
+        .builder(&build_actor_commands),
     args::group("workspace").about("Manage workspaces").aliases("ws"),
     args::group("project").about("Manage projects within a workspace").aliases("proj"),
     args::group("library").about("Browse and manage Library files and folders").aliases("lib"),
@@ -28,7 +33,9 @@ constexpr Command kTopLevel[] = {
         .about("Install the skills bundled with this CLI into coding agents (Claude Code, Codex, "
                "Gemini CLI, opencode), so they know how to drive it"),
     args::group("skill").about("Publish and manage skills agents can use"),
-    args::group("boundary").about("Manage saved search scopes (boundaries) within a workspace"),
+    args::group("boundary")
+        .about("Manage saved search scopes (boundaries) within a workspace")
+        .builder(&build_boundary_commands),
     args::group("conversation").about("Manage conversations and their messages").aliases("conv"),
     args::group("fact").about("Manage memory facts, their conflicts, and fact instructions"),
     args::group("db-connection")
