@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/support/fake_service.hpp"
 #include "tests/support/process.hpp"
@@ -82,6 +83,7 @@ const std::string kBindingOut = R"({
   "bound_at": "2026-03-01"
 })";
 
+// Every line indented by four spaces, as a record prints inside a page's `items`.
 std::string indent(const std::string& text) {
   std::string out = "    ";
   for (char c : text) {

@@ -4,10 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "tests/support/fake_service.hpp"
 #include "tests/support/process.hpp"
@@ -50,6 +51,7 @@ const std::string kBoundaryOut = R"({
 const Json kBareBoundaryReply = Json::parse(R"({"id": "b2", "name": null})");
 const std::string kBareBoundaryOut = "{\n  \"id\": \"b2\"\n}";
 
+// Every line indented by four spaces, as a record prints inside a page's `items`.
 std::string indent(const std::string& text) {
   std::string out = "    ";
   for (char c : text) {

@@ -3,11 +3,12 @@
 // parsed command line, and its handler.
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "args/matches.hpp"
 #include "args/model.hpp"

@@ -1,9 +1,9 @@
 // `run_actor_command`: one request to the service per `actor` command, and its output.
 
-#include <fmt/format.h>
-
 #include <string>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "api/actors/actors.hpp"
 #include "commands/actor/actor_command.hpp"

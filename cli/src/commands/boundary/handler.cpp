@@ -1,10 +1,10 @@
 // `run_boundary_command`: one request to the service per `boundary` command, and its output.
 
-#include <fmt/format.h>
-
 #include <optional>
 #include <string>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "api/boundaries/boundaries.hpp"
 #include "commands/boundary/boundary_command.hpp"
