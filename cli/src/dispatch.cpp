@@ -7,6 +7,8 @@
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/router/router_handlers.hpp"
+#include "commands/actor/actor_command.hpp"
+#include "commands/boundary/boundary_command.hpp"
 #include "tree/root.hpp"
 
 namespace tessavorin {
@@ -45,6 +47,10 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
           return run_audit_log_command(std::move(value), std::move(profile), std::move(base_url));
         } else if constexpr (std::is_same_v<T, RouterCommand>) {
           return run_router_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, ActorCommand>) {
+          return run_actor_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, BoundaryCommand>) {
+          return run_boundary_command(std::move(value), std::move(profile), std::move(base_url));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(

@@ -35,6 +35,14 @@ args::Converted<CliCommand> convert_router(const args::Matches& m) {
   return CliCommand(TRY(router_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_actor(const args::Matches& m) {
+  return CliCommand(TRY(actor_command_from_arg_matches(m)));
+}
+
+args::Converted<CliCommand> convert_boundary(const args::Matches& m) {
+  return CliCommand(TRY(boundary_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -47,14 +55,14 @@ struct TopLevel {
 // In dispatch order; the position is the variant index of CliCommand.
 constexpr TopLevel kTopLevel[] = {
     {"auth", &convert_auth},
-    {"actor", &pending<1>},
+    {"actor", &convert_actor},
     {"workspace", &convert_workspace},
     {"project", &pending<3>},
     {"library", &pending<4>},
     {"agent", &pending<5>},
     {"agent-skills", &pending<6>},
     {"skill", &pending<7>},
-    {"boundary", &pending<8>},
+    {"boundary", &convert_boundary},
     {"conversation", &pending<9>},
     {"fact", &pending<10>},
     {"db-connection", &pending<11>},

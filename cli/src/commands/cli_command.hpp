@@ -12,6 +12,8 @@
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/router/router_command.hpp"
+#include "commands/actor/actor_command.hpp"
+#include "commands/boundary/boundary_command.hpp"
 
 namespace tessavorin {
 
@@ -45,14 +47,14 @@ struct VersionCommand {};
 // The variant index is the dispatch case. To plug in a group, replace its PendingGroup with the
 // group's command value and its converter in cli_command.cpp.
 using CliCommand = std::variant<AuthCommand,        //  0 auth
-                                PendingGroup<1>,    //  1 actor
+                                ActorCommand,       //  1 actor
                                 WorkspaceCommand,   //  2 workspace
                                 PendingGroup<3>,    //  3 project
                                 PendingGroup<4>,    //  4 library
                                 PendingGroup<5>,    //  5 agent
                                 PendingGroup<6>,    //  6 agent-skills
                                 PendingGroup<7>,    //  7 skill
-                                PendingGroup<8>,    //  8 boundary
+                                BoundaryCommand,    //  8 boundary
                                 PendingGroup<9>,    //  9 conversation
                                 PendingGroup<10>,   // 10 fact
                                 PendingGroup<11>,   // 11 db-connection

@@ -4,6 +4,8 @@
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/router/router_definitions.hpp"
+#include "commands/actor/actor_command.hpp"
+#include "commands/boundary/boundary_command.hpp"
 
 namespace tessavorin {
 
@@ -24,7 +26,9 @@ constexpr Arg kGlobalArgs[] = {
 // the ones shown, whatever the builder sets.
 constexpr Command kTopLevel[] = {
     args::group("auth").about("Manage authentication and profiles"),
-    args::group("actor").about("Manage actors and their workspace bindings"),
+    args::group("actor")
+        .about("Manage actors and their workspace bindings")
+        .builder(&build_actor_commands),
     args::group("workspace")
         .about("Manage workspaces")
         .aliases("ws")
@@ -36,7 +40,9 @@ constexpr Command kTopLevel[] = {
         .about("Install the skills bundled with this CLI into coding agents (Claude Code, Codex, "
                "Gemini CLI, opencode), so they know how to drive it"),
     args::group("skill").about("Publish and manage skills agents can use"),
-    args::group("boundary").about("Manage saved search scopes (boundaries) within a workspace"),
+    args::group("boundary")
+        .about("Manage saved search scopes (boundaries) within a workspace")
+        .builder(&build_boundary_commands),
     args::group("conversation").about("Manage conversations and their messages").aliases("conv"),
     args::group("fact").about("Manage memory facts, their conflicts, and fact instructions"),
     args::group("db-connection")
