@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "commands/auth/auth_handler.hpp"
 #include "tree/root.hpp"
 
 namespace tessavorin {
@@ -33,6 +34,8 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, VersionCommand>) {
           return print_version();
+        } else if constexpr (std::is_same_v<T, AuthCommand>) {
+          return run_auth_command(std::move(value), std::move(profile), std::move(base_url));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(

@@ -1,5 +1,7 @@
 #include "tree/root.hpp"
 
+#include "commands/auth/auth_definitions.hpp"
+
 namespace tessavorin {
 
 namespace {
@@ -18,7 +20,7 @@ constexpr Arg kGlobalArgs[] = {
 // builder (`.builder(&build_<group>_commands)`); the name, about, alias and settings here are
 // the ones shown, whatever the builder sets.
 constexpr Command kTopLevel[] = {
-    args::group("auth").about("Manage authentication and profiles"),
+    args::group("auth").about("Manage authentication and profiles").builder(&build_auth_commands),
     args::group("actor").about("Manage actors and their workspace bindings"),
     args::group("workspace").about("Manage workspaces").aliases("ws"),
     args::group("project").about("Manage projects within a workspace").aliases("proj"),
