@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "commands/auth/auth_handler.hpp"
+#include "commands/auth/auth_command.hpp"
+#include "commands/workspace/workspace_command.hpp"
+#include "commands/audit_log/audit_log_command.hpp"
+#include "commands/opendata/opendata_command.hpp"
 #include "tree/root.hpp"
 
 namespace tessavorin {
@@ -36,6 +39,12 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
           return print_version();
         } else if constexpr (std::is_same_v<T, AuthCommand>) {
           return run_auth_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, WorkspaceCommand>) {
+          return run_workspace_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, OpendataCommand>) {
+          return run_opendata_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, AuditLogCommand>) {
+          return run_audit_log_command(std::move(value), std::move(profile), std::move(base_url));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(

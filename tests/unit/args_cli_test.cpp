@@ -45,6 +45,11 @@ TEST(CliCommandConversion, TopLevelNamesMapToTheirCase) {
     args::Matches root;
     root.set_subcommand(top[i].name(), std::make_unique<args::Matches>());
     auto cmd = cli_command_from_arg_matches(root);
+    if (!cmd && top[i].is_subcommand_required()) {
+      // A converted group reached without its subcommand.
+      EXPECT_EQ(cmd.error().message, "a subcommand is required but one was not provided");
+      continue;
+    }
     ASSERT_TRUE(cmd) << top[i].name();
     EXPECT_EQ(cmd->index(), i) << top[i].name();
   }

@@ -20,6 +20,12 @@
 
 namespace tessavorin::testing {
 
+#ifdef MSG_NOSIGNAL
+inline constexpr int kSendFlags = MSG_NOSIGNAL;
+#else
+inline constexpr int kSendFlags = 0;  // the accepted socket has SO_NOSIGPIPE instead
+#endif
+
 // Accepts connections on 127.0.0.1 and hands each to `serve` on a thread of its own; the
 // connection is closed when `serve` returns.
 class RawServer {
@@ -68,7 +74,7 @@ class RawServer {
 
   static bool send_text(int fd, std::string_view text) {
     while (!text.empty()) {
-      ssize_t n = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+      ssize_t n = ::send(fd, text.data(), text.size(), kSendFlags);
       if (n <= 0) return false;
       text.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -85,6 +91,10 @@ class RawServer {
       }
       int fd = accept(listen_fd_, nullptr, nullptr);
       if (fd < 0) return;
+#ifdef SO_NOSIGPIPE
+      int one = 1;
+      setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one);
+#endif
       ++connections_;
       std::lock_guard lock(mutex_);
       workers_.emplace_back([this, fd] {

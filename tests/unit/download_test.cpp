@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/text.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,7 +96,7 @@ TEST(DownloadFileName, Utf8Lossy) {
       {"\xC0\xAF", "\uFFFD\uFFFD"},            // overlong
       {"\xF0\x9F\x98\x80", "\U0001F600"},
   };
-  for (const auto& c : cases) EXPECT_EQ(tessavorin::utf8_lossy(c.in), c.want);
+  for (const auto& c : cases) EXPECT_EQ(tessavorin::text::utf8_lossy(c.in), c.want);
 }
 
 // ---- the download sink ------------------------------------------------------------------------

@@ -219,13 +219,13 @@ TEST(FakeService, ServesCurlOnOneConnection) {
   cli.write_file("big", std::string(200000, 'b'));
   RunOptions options;
   options.program = "/usr/bin/curl";
-  options.args = {"-sS", "--http1.1", "-H", "Expect: 100-continue", "--data-binary", "@big",
+  // Without the service's "100 Continue" curl would wait 30 s and the run would time out.
+  options.args = {"-sS", "--http1.1", "-H", "Expect: 100-continue", "--expect100-timeout", "30",
+                  "--data-binary", "@big",
                   service.base_url() + "/up?x=a%20b+c", "--next", "-sS",
                   service.base_url() + "/events"};
   options.timeout = milliseconds(10000);
-  auto start = steady_clock::now();
   RunResult got = cli.run_with(options);
-  EXPECT_LT(steady_clock::now() - start, milliseconds(900));  // curl waits 1 s without a 100
   EXPECT_EQ(got, (RunResult{0, "{\"success\":true,\"data\":\"stored\"}data: 1\n\ndata: 2\n\n", ""}));
   auto requests = service.requests();
   ASSERT_EQ(requests.size(), 2u);

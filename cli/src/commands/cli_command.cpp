@@ -19,6 +19,18 @@ args::Converted<CliCommand> convert_auth(const args::Matches& m) {
   return CliCommand(TRY(auth_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_workspace(const args::Matches& m) {
+  return CliCommand(TRY(workspace_command_from_arg_matches(m)));
+}
+
+args::Converted<CliCommand> convert_opendata(const args::Matches& m) {
+  return CliCommand(TRY(opendata_command_from_arg_matches(m)));
+}
+
+args::Converted<CliCommand> convert_audit_log(const args::Matches& m) {
+  return CliCommand(TRY(audit_log_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -32,7 +44,7 @@ struct TopLevel {
 constexpr TopLevel kTopLevel[] = {
     {"auth", &convert_auth},
     {"actor", &pending<1>},
-    {"workspace", &pending<2>},
+    {"workspace", &convert_workspace},
     {"project", &pending<3>},
     {"library", &pending<4>},
     {"agent", &pending<5>},
@@ -45,7 +57,7 @@ constexpr TopLevel kTopLevel[] = {
     {"datasource", &pending<12>},
     {"search", &pending<13>},
     {"router", &pending<14>},
-    {"opendata", &pending<15>},
+    {"opendata", &convert_opendata},
     {"team", &pending<16>},
     {"api-key", &pending<17>},
     {"member", &pending<18>},
@@ -56,7 +68,7 @@ constexpr TopLevel kTopLevel[] = {
     {"invitation", &pending<23>},
     {"usage", &pending<24>},
     {"billing", &pending<25>},
-    {"audit-log", &pending<26>},
+    {"audit-log", &convert_audit_log},
     {"integration", &pending<27>},
     {"version", &convert_version},
 };
@@ -68,25 +80,6 @@ args::Converted<CliCommand> cli_command_from_arg_matches(const args::Matches& ro
   const auto sub = TRY(root.required_subcommand());
   for (const auto& entry : kTopLevel) {
     if (entry.name == sub.name) return entry.convert(sub.matches);
-  }
-  return std::unexpected(args::unrecognized_subcommand(sub.name));
-}
-
-args::Converted<AuthCommand> auth_command_from_arg_matches(const args::Matches& m) {
-  const auto sub = TRY(m.required_subcommand());
-  const args::Matches& s = sub.matches;
-  if (sub.name == "login") {
-    return AuthCommand{AuthCommand::Login{s.get<std::string>("api_key"),
-                                          s.get<std::string>("profile"),
-                                          s.get<std::string>("base_url")}};
-  }
-  if (sub.name == "logout") return AuthCommand{AuthCommand::Logout{s.get<std::string>("profile")}};
-  if (sub.name == "refresh") {
-    return AuthCommand{AuthCommand::Refresh{s.get<std::string>("profile")}};
-  }
-  if (sub.name == "status") return AuthCommand{AuthCommand::Status{}};
-  if (sub.name == "switch") {
-    return AuthCommand{AuthCommand::Switch{TRY(s.required<std::string>("profile"))}};
   }
   return std::unexpected(args::unrecognized_subcommand(sub.name));
 }

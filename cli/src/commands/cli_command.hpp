@@ -8,32 +8,16 @@
 #include <variant>
 
 #include "args/matches.hpp"
+#include "commands/auth/auth_command.hpp"
+#include "commands/workspace/workspace_command.hpp"
+#include "commands/audit_log/audit_log_command.hpp"
+#include "commands/opendata/opendata_command.hpp"
 
 namespace tessavorin {
 
 // The value of a top-level command whose group has no subcommands yet. N is its dispatch case.
 template <std::size_t N>
 struct PendingGroup {};
-
-// `auth`: the five subcommands with the texts as typed (no trimming; empty texts kept).
-struct AuthCommand {
-  struct Login {
-    std::optional<std::string> api_key;
-    std::optional<std::string> profile;
-    std::optional<std::string> base_url;
-  };
-  struct Logout {
-    std::optional<std::string> profile;
-  };
-  struct Refresh {
-    std::optional<std::string> profile;
-  };
-  struct Status {};
-  struct Switch {
-    std::string profile;
-  };
-  std::variant<Login, Logout, Refresh, Status, Switch> command;
-};
 
 // `version`: no values.
 struct VersionCommand {};
@@ -42,7 +26,7 @@ struct VersionCommand {};
 // group's command value and its converter in cli_command.cpp.
 using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 PendingGroup<1>,    //  1 actor
-                                PendingGroup<2>,    //  2 workspace
+                                WorkspaceCommand,   //  2 workspace
                                 PendingGroup<3>,    //  3 project
                                 PendingGroup<4>,    //  4 library
                                 PendingGroup<5>,    //  5 agent
@@ -55,7 +39,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 PendingGroup<12>,   // 12 datasource
                                 PendingGroup<13>,   // 13 search
                                 PendingGroup<14>,   // 14 router
-                                PendingGroup<15>,   // 15 opendata
+                                OpendataCommand,    // 15 opendata
                                 PendingGroup<16>,   // 16 team
                                 PendingGroup<17>,   // 17 api-key
                                 PendingGroup<18>,   // 18 member
@@ -66,7 +50,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 PendingGroup<23>,   // 23 invitation
                                 PendingGroup<24>,   // 24 usage
                                 PendingGroup<25>,   // 25 billing
-                                PendingGroup<26>,   // 26 audit-log
+                                AuditLogCommand,    // 26 audit-log
                                 PendingGroup<27>,   // 27 integration
                                 VersionCommand>;    // 28 version
 
@@ -74,8 +58,5 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
 // top-level command. Fails with the parser's missing-subcommand, unrecognised-subcommand or
 // missing-argument error, which main formats against the root command (status 2).
 args::Converted<CliCommand> cli_command_from_arg_matches(const args::Matches& root);
-
-// The `auth` level.
-args::Converted<AuthCommand> auth_command_from_arg_matches(const args::Matches& auth);
 
 }  // namespace tessavorin

@@ -1,4 +1,5 @@
 #include "output/download_sink.hpp"
+#include "support/text.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -87,7 +88,7 @@ int rename_no_replace(const std::filesystem::path& from, const std::filesystem::
 
 }  // namespace detail
 
-std::string path_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
+std::string path_text(const std::filesystem::path& path) { return text::utf8_lossy(path.native()); }
 
 Result<DownloadSink> DownloadSink::open(const std::optional<std::string>& output,
                                         std::string_view id, bool force) {

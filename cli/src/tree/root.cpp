@@ -1,6 +1,9 @@
 #include "tree/root.hpp"
 
-#include "commands/auth/auth_definitions.hpp"
+#include "commands/auth/auth_command.hpp"
+#include "commands/workspace/workspace_command.hpp"
+#include "commands/audit_log/audit_log_command.hpp"
+#include "commands/opendata/opendata_command.hpp"
 
 namespace tessavorin {
 
@@ -22,7 +25,10 @@ constexpr Arg kGlobalArgs[] = {
 constexpr Command kTopLevel[] = {
     args::group("auth").about("Manage authentication and profiles").builder(&build_auth_commands),
     args::group("actor").about("Manage actors and their workspace bindings"),
-    args::group("workspace").about("Manage workspaces").aliases("ws"),
+    args::group("workspace")
+        .about("Manage workspaces")
+        .aliases("ws")
+        .builder(&build_workspace_commands),
     args::group("project").about("Manage projects within a workspace").aliases("proj"),
     args::group("library").about("Browse and manage Library files and folders").aliases("lib"),
     args::group("agent").about("Manage agents, their versions, and their workspace bindings"),
@@ -43,7 +49,9 @@ constexpr Command kTopLevel[] = {
     args::group("router").about(
         "Call OpenAI- and Anthropic-compatible models through Quillanore, with a Boundary's "
         "memory attached"),
-    args::group("opendata").about("List the opendata a project can draw on"),
+    args::group("opendata")
+        .about("List the opendata a project can draw on")
+        .builder(&build_opendata_commands),
     args::group("team").about("Show, rename, create, delete, or hand over teams"),
     args::group("api-key").about("Manage the team's API keys").aliases("key"),
     args::group("member").about("Manage the team roster and virtual members"),
@@ -65,7 +73,10 @@ constexpr Command kTopLevel[] = {
     args::group("billing").about(
         "Show the team's credit, invoices, orders, and subscription; set the low-balance alert "
         "and invoice buyer details"),
-    args::group("audit-log").about("List the team's audit events").aliases("audit"),
+    args::group("audit-log")
+        .about("List the team's audit events")
+        .aliases("audit")
+        .builder(&build_audit_log_commands),
     args::group("integration")
         .about("Connect DingTalk, WeCom, Feishu, or Slack bots to agents")
         .aliases("im"),

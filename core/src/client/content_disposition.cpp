@@ -60,53 +60,9 @@ bool has_control_character(std::string_view text) {
 
 }  // namespace
 
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    auto b0 = static_cast<unsigned char>(bytes[i]);
-    if (b0 < 0x80) {
-      out += bytes[i++];
-      continue;
-    }
-    std::size_t need = 0;
-    unsigned char lower = 0x80, upper = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      need = 1;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      need = 2;
-      if (b0 == 0xE0) lower = 0xA0;
-      if (b0 == 0xED) upper = 0x9F;  // no surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      need = 3;
-      if (b0 == 0xF0) lower = 0x90;
-      if (b0 == 0xF4) upper = 0x8F;  // nothing above U+10FFFF
-    } else {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    std::size_t k = 1;
-    for (; k <= need; ++k) {
-      if (i + k >= bytes.size()) break;
-      auto b = static_cast<unsigned char>(bytes[i + k]);
-      if (b < lower || b > upper) break;
-      lower = 0x80;
-      upper = 0xBF;
-    }
-    if (k > need) {
-      out.append(bytes.substr(i, need + 1));
-    } else {
-      out += kReplacement;  // the maximal invalid prefix is replaced once
-    }
-    i += k;
-  }
-  return out;
-}
 
 std::optional<std::string> sanitize_download_name(std::string_view candidate) {
-  std::string valid = utf8_lossy(candidate);
+  std::string valid = text::utf8_lossy(candidate);
   std::string_view name = text::trim(valid);
   if (name.empty()) return std::nullopt;
   if (std::size_t sep = name.find_last_of("/\\"); sep != std::string_view::npos) {
@@ -134,7 +90,7 @@ std::optional<std::string> download_file_name(std::string_view content_dispositi
             value.remove_prefix(second + 1);
           }
         }
-        if (auto name = sanitize_download_name(utf8_lossy(percent_decode(value)))) return name;
+        if (auto name = sanitize_download_name(text::utf8_lossy(percent_decode(value)))) return name;
       } else if (key == "filename") {
         candidate = sanitize_download_name(value);
       }
@@ -146,7 +102,7 @@ std::optional<std::string> download_file_name(std::string_view content_dispositi
 }
 
 std::string safe_file_name(std::string_view text) {
-  std::string valid = utf8_lossy(text);
+  std::string valid = text::utf8_lossy(text);
   std::string out;
   out.reserve(valid.size());
   for (char c : valid) {

@@ -32,6 +32,6 @@ std::optional<std::string> sanitize_download_name(std::string_view candidate);
 std::string safe_file_name(std::string_view text);
 
 // `bytes` read as UTF-8, every maximal invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
+
 
 }  // namespace tessavorin

@@ -11,7 +11,7 @@ namespace tessavorin {
 
 std::string http_error_detail(std::uint16_t status, std::string_view body) {
   // A body that is not valid UTF-8 is shown with replacement characters, never as raw bytes.
-  std::string text = record::utf8_lossy(body);
+  std::string text = text::utf8_lossy(body);
   std::string shown =
       redact_secret_body(redact_presigned_params(std::string(text::trim(text))));
   std::string part;

@@ -1,15 +1,14 @@
 #include "client/send.hpp"
+#include "support/text.hpp"
 
 #include <cerrno>
 #include <chrono>
 #include <thread>
 
+#include "client/error_detail.hpp"
 #include "client/trace.hpp"
 
 namespace tessavorin {
-
-// TEMPORARY: error_detail.hpp clashes with core_error.hpp until the records branch settles.
-std::string http_error_detail(std::uint16_t status, std::string_view body);
 
 namespace {
 
@@ -64,7 +63,7 @@ CoreResult<ApiReply> read_api_response(HttpReply reply) {
   std::string url = reply.url();
   auto body = reply.read_all();
   if (!body) return std::unexpected(core_error::Http{std::move(body).error()});
-  std::string text = record::utf8_lossy(*body);
+  std::string text = text::utf8_lossy(*body);
   trace_http_response(status, url, text, BodyRedaction::PresignedAndSecrets);
   return decode_api_envelope(status, url, text);
 }
@@ -78,7 +77,7 @@ CoreResult<record::Json> read_json_response(HttpReply reply) {
   std::string url = reply.url();
   auto body = reply.read_all();
   if (!body) return std::unexpected(core_error::Http{std::move(body).error()});
-  std::string text = record::utf8_lossy(*body);
+  std::string text = text::utf8_lossy(*body);
   trace_http_response(status, url, text, BodyRedaction::Secrets);
   auto value = record::parse_json(text);
   if (!value) {

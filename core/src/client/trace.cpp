@@ -1,4 +1,5 @@
 #include "client/trace.hpp"
+#include "support/text.hpp"
 
 #include <map>
 
@@ -33,7 +34,7 @@ std::string render_trace_headers(const HeaderList& headers) {
 std::vector<log::Field> http_request_fields(const HttpRequest& request) {
   std::string body;
   if (const auto* text = request.body_text()) {
-    body = redact_secret_body(redact_presigned_params(utf8_lossy(*text)));
+    body = redact_secret_body(redact_presigned_params(text::utf8_lossy(*text)));
   }
   std::vector<log::Field> fields;
   fields.push_back(log::raw("method", std::string(method_name(request.method))));

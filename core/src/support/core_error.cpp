@@ -1,5 +1,7 @@
 #include "support/core_error.hpp"
 
+#include "support/text.hpp"
+
 #include <fmt/format.h>
 
 #include <cerrno>
@@ -12,33 +14,6 @@ namespace tessavorin {
 namespace {
 
 // Length of the UTF-8 character starting at s[i], or 0 when the bytes there are not one.
-std::size_t utf8_char_len(std::string_view s, std::size_t i) {
-  auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t len;
-  char32_t c;
-  if (b0 < 0x80) return 1;
-  if ((b0 & 0xE0) == 0xC0) {
-    len = 2;
-    c = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    len = 3;
-    c = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    len = 4;
-    c = b0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (b & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-  return len;
-}
 
 std::string path_text(const std::filesystem::path& p) { return p.string(); }
 
@@ -107,7 +82,7 @@ std::string debug_quote(std::string_view text) {
   out += '"';
   for (std::size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
-    std::size_t len = utf8_char_len(text, i);
+    std::size_t len = text::utf8_char_length(text, i);
     if (len == 0) {
       out += fmt::format("\\x{:02x}", c);
       ++i;

@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "support/text.hpp"
+
 namespace tessavorin::record {
 
 namespace {
@@ -62,44 +64,6 @@ std::string render(const Failure& failure, std::string_view text, bool positione
   return failure.message + position_suffix(text, failure.offset);
 }
 
-// ---- UTF-8 ---------------------------------------------------------------------------------
-
-// Length of the valid UTF-8 character at `i`, or 0; on 0, `bad` is the length of the maximal
-// invalid subpart to replace by one U+FFFD.
-std::size_t utf8_char_len(std::string_view s, std::size_t i, std::size_t& bad) {
-  auto b0 = static_cast<unsigned char>(s[i]);
-  bad = 1;
-  if (b0 < 0x80) return 1;
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  for (std::size_t k = 1; k < len; ++k) {
-    if (i + k >= s.size()) {
-      bad = k;
-      return 0;
-    }
-    auto b = static_cast<unsigned char>(s[i + k]);
-    unsigned char l = k == 1 ? lo : 0x80;
-    unsigned char h = k == 1 ? hi : 0xBF;
-    if (b < l || b > h) {
-      bad = k;
-      return 0;
-    }
-  }
-  return len;
-}
 
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -288,7 +252,7 @@ class Reader {
           return false;
       }
     }
-    out = needs_check ? utf8_lossy(raw) : std::move(raw);
+    out = needs_check ? text::utf8_lossy(raw) : std::move(raw);
     return true;
   }
 
@@ -931,22 +895,6 @@ void sort_keys(Json& value) {
   }
 }
 
-std::string utf8_lossy(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t bad;
-    std::size_t len = utf8_char_len(text, i, bad);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      i += bad;
-    } else {
-      out.append(text.substr(i, len));
-      i += len;
-    }
-  }
-  return out;
-}
 
 const Json* get(const Json& record, std::string_view name) {
   if (!record.is_object()) return nullptr;

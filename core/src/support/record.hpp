@@ -193,7 +193,7 @@ DecodeResult parse_json(std::string_view text);
 void sort_keys(Json& value);
 
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view text);
+
 
 // Typed reads from a checked record. Each returns none when the member is absent, null or of
 // another kind.

@@ -16,6 +16,13 @@ std::string_view trim(std::string_view s);
 // Empty after trimming.
 bool is_blank(std::string_view s);
 bool is_valid_utf8(std::string_view s);
+// Length in bytes of the valid UTF-8 character that starts at `i`, or 0 when the bytes there are
+// not one; then `invalid_length`, when given, receives the length of the maximal invalid
+// sequence, which is replaced by one U+FFFD.
+std::size_t utf8_char_length(std::string_view s, std::size_t i,
+                             std::size_t* invalid_length = nullptr);
+// `s` with every invalid sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view s);
 // Unicode scalar values of valid UTF-8 text: the bytes that are not continuation bytes.
 std::size_t char_count(std::string_view s);
 // The longest prefix of `s` of at most `max_bytes` bytes that ends on a character boundary.

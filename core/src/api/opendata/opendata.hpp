@@ -1,6 +1,8 @@
 #pragma once
 // The industry open-data record that projects attach and `opendata list` prints.
 
+#include "client/api_client.hpp"
+#include "support/error.hpp"
 #include "support/record.hpp"
 
 namespace tessavorin {
@@ -17,5 +19,10 @@ inline constexpr record::RecordSchema kOpendata{"Opendata", kOpendataFields,
 
 // The `data` of the open-data listing: an array of `Opendata`.
 inline constexpr record::Type kOpendataList = record::array_of(kOpendata);
+
+// GET "/api/v1/industry-opendata" (no workspace, no query): every open-data set, decoded as
+// kOpendataList and ready to print. Pipeline failures and a `data` that is not such a list are
+// returned as they are; the caller adds the context.
+CoreResult<record::Json> list_industry_opendata(const ApiClient& client);
 
 }  // namespace tessavorin

@@ -1,4 +1,4 @@
-#include "commands/auth/auth_handler.hpp"
+#include "commands/auth/auth_command.hpp"
 
 #include <utility>
 #include <variant>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "api/workspaces/list.hpp"
+#include "api/workspaces/workspaces.hpp"
 #include "config/base_url.hpp"
 #include "config/files.hpp"
 #include "config/login.hpp"
@@ -259,7 +259,9 @@ Result<void> run_refresh(const ConfigPaths& paths, const AuthCommand::Refresh& r
 }  // namespace
 
 CoreResult<void> verify_credentials(const ApiClient& client) {
-  TRY(list_workspaces(client, {{"page_size", "1"}}));
+  WorkspaceListQuery query;
+  query.page_size = 1;
+  TRY(list_workspaces(client, query));
   return {};
 }
 

@@ -1,4 +1,4 @@
-#include "commands/auth/auth_definitions.hpp"
+#include "commands/auth/auth_command.hpp"
 
 namespace tessavorin {
 

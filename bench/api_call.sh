@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# The cost of talking to the service, against plain curl on the same local fake service:
+#   1. one API call end to end: `tessavorin opendata list` (start-up, configuration, request,
+#      envelope and record decoding, pretty JSON) against `curl` fetching the same URL with the
+#      same authorization header, whole-process wall time, printed as a ratio;
+#   2. a large download streamed through the program's download code (fetch_download into a
+#      DownloadSink, as the download commands use it) against `curl -o`: wall time and peak
+#      resident memory of each.
+# Usage: bench/api_call.sh [RUNS]   (DOWNLOAD_MB sets the download size, default 256)
+# Needs the release build's libraries, curl and GNU time (/usr/bin/time); hyperfine is used for
+# the timings when installed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${1:-200}
+download_mb=${DOWNLOAD_MB:-256}
+
+"$root/scripts/build.sh" release >/dev/null
+bin="$root/build/tessavorin"
+for tool in curl /usr/bin/time; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+server_pid=
+cleanup() {
+  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The driver: serves the fake service, or downloads through the program's download code.
+cat >"$work/driver.cpp" <<'EOF'
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "client/api_client.hpp"
+#include "client/download.hpp"
+#include "output/download_sink.hpp"
+#include "tests/support/fake_service.hpp"
+
+using namespace tessavorin;
+using tessavorin::testing::FakeService;
+using tessavorin::testing::Reply;
+
+int serve(std::size_t download_bytes) {
+  FakeService service;
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (int i = 0; i < 20; ++i) {
+    list.push_back({{"id", "industry/" + std::to_string(i)},
+                    {"name", "Industry " + std::to_string(i)},
+                    {"description", "Open data of industry " + std::to_string(i)},
+                    {"region", "global"}});
+  }
+  service.on("GET", "/api/v1/industry-opendata", Reply::envelope(list));
+  Reply file;
+  file.headers = {{"Content-Type", "application/octet-stream"},
+                  {"Content-Disposition", "attachment; filename=\"big.bin\""}};
+  file.body.assign(download_bytes, 'x');
+  service.on("GET", "/bench/download", std::move(file));
+  std::cout << service.base_url() << std::endl;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+  }
+  return 0;
+}
+
+int download(const std::string& base_url, const std::string& dir) {
+  auto client = build_api_client(base_url, "tsk_bench_0123456789abcdef");
+  if (!client) return 1;
+  auto sink = DownloadSink::open(dir, "bench", true);
+  if (!sink) return 1;
+  auto result = fetch_download(*client, "/bench/download", {},
+                               [&](std::string_view bytes) { return sink->write(bytes); });
+  if (!result) {
+    std::cerr << result.error().message() << "\n";
+    return 1;
+  }
+  if (!sink->commit(result->file_name)) return 1;
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "serve" && argc == 3) return serve(std::stoull(argv[2]));
+  if (mode == "download" && argc == 4) return download(argv[2], argv[3]);
+  std::cerr << "usage: driver serve BYTES | driver download BASE_URL DIR\n";
+  return 2;
+}
+EOF
+c++ -std=c++23 -O2 -I"$root/core/src" -I"$root/cli/src" -I"$root" "$work/driver.cpp" \
+  "$root/build/libtessavorin_cli.a" "$root/build/libtessavorin_test_support.a" \
+  "$root/build/libtessavorin_core.a" $(pkg-config --libs libcurl libcrypto fmt tomlplusplus) \
+  -lgtest -lpthread -lutil -o "$work/driver"
+
+# The service runs until its standard input closes.
+mkfifo "$work/control"
+"$work/driver" serve $((download_mb * 1024 * 1024)) <"$work/control" >"$work/url" &
+server_pid=$!
+exec 3>"$work/control"
+for ((i = 0; i < 100; i++)); do [[ -s "$work/url" ]] && break; sleep 0.1; done
+base=$(head -n1 "$work/url")
+[[ -n "$base" ]] || { echo "the fake service did not start" >&2; exit 1; }
+
+# A logged-in profile for the program, as `auth login` writes it.
+key=tsk_bench_0123456789abcdef
+export TESSAVORIN_CONFIG_DIR="$work/config"
+mkdir -p "$TESSAVORIN_CONFIG_DIR"
+printf 'active_profile = "default"\n\n[profiles.default]\nbase_url = "%s"\n' "$base" \
+  >"$TESSAVORIN_CONFIG_DIR/config.toml"
+printf '[profiles.default]\napi_key = "%s"\nlogin_method = "api_key"\n' "$key" \
+  >"$TESSAVORIN_CONFIG_DIR/credentials.toml"
+chmod 600 "$TESSAVORIN_CONFIG_DIR/credentials.toml"
+
+url="$base/api/v1/industry-opendata"
+"$bin" opendata list >/dev/null || { echo "tessavorin opendata list failed" >&2; exit 1; }
+
+echo "== one API call end to end ($runs runs)"
+if command -v hyperfine >/dev/null 2>&1; then
+  hyperfine -N --warmup 20 --runs "$runs" \
+    "curl -sS -H 'authorization: Bearer $key' $url" "$bin opendata list"
+else
+  # Mean wall time of one run in microseconds, after a short warm-up.
+  measure() {
+    local i start end
+    for ((i = 0; i < 20; i++)); do "$@" >/dev/null; done
+    start=$(date +%s%N)
+    for ((i = 0; i < runs; i++)); do "$@" >/dev/null; done
+    end=$(date +%s%N)
+    echo $(((end - start) / runs / 1000))
+  }
+  base_us=$(measure curl -sS -H "authorization: Bearer $key" "$url")
+  ours_us=$(measure "$bin" opendata list)
+  printf '%-26s %8s us\n' "curl" "$base_us"
+  printf '%-26s %8s us  (%s x)\n' "tessavorin opendata list" "$ours_us" \
+    "$(awk -v a="$ours_us" -v b="$base_us" 'BEGIN { printf "%.2f", a / b }')"
+fi
+
+echo "== streamed download of $download_mb MiB"
+mkdir -p "$work/ours" "$work/curl"
+# Prints "seconds peak-KiB" of one run of the command.
+measure_download() {
+  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null
+  cat "$work/time"
+}
+read -r curl_s curl_kb < <(measure_download curl -sS -H "authorization: Bearer $key" \
+  -o "$work/curl/big.bin" "$base/bench/download")
+read -r ours_s ours_kb < <(measure_download "$work/driver" download "$base" "$work/ours")
+expected=$((download_mb * 1024 * 1024))
+for f in "$work/curl/big.bin" "$work/ours/big.bin"; do
+  size=$(stat -c %s "$f" 2>/dev/null || stat -f %z "$f")
+  [[ "$size" == "$expected" ]] || { echo "$f: $size bytes, expected $expected" >&2; exit 1; }
+done
+printf '%-26s %6s s  %8s KiB peak\n' "curl -o" "$curl_s" "$curl_kb"
+printf '%-26s %6s s  %8s KiB peak  (time %s x, memory %s x)\n' "download code" "$ours_s" \
+  "$ours_kb" "$(awk -v a="$ours_s" -v b="$curl_s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')" \
+  "$(awk -v a="$ours_kb" -v b="$curl_kb" 'BEGIN { printf "%.2f", a / b }')"

@@ -1,0 +1,118 @@
+#pragma once
+// The arguments shared by the three commands that replace an access scope (`member scope set`,
+// `role scope set`, `access-group scope set`): where the new entries come from, why, and the
+// ETag of the read the change is based on.
+//
+// A caller declares its own positional argument first and lets build_scope_set_args append the
+// rest, in its own definitions file:
+//
+//   constexpr args::Arg kSetOwnArgs[] = {
+//       args::Arg::positional("key").required().value_name("KEY").help("..."),
+//   };
+//   constexpr args::Command kSetBase = args::Command("set").about("...").args(kSetOwnArgs);
+//   constexpr args::Command kScopeSubcommands[] = {
+//       ..., build_scope_set_args<kSetBase>(),
+//   };
+//
+// and reads the parsed values with scope_set_args_from_arg_matches.
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "args/matches.hpp"
+#include "args/model.hpp"
+#include "tree/structured_parsers.hpp"
+#include "tree/text_parsers.hpp"
+
+namespace tessavorin {
+
+// The parsed scope-set arguments. Exactly one of `scopes` and `scopes_file` is present in every
+// value the parser produces; `-` as `scopes_file` means standard input.
+struct ScopeSetArgs {
+  std::optional<std::string> scopes;                // the entries as JSON text, untrimmed
+  std::optional<std::filesystem::path> scopes_file;  // a file holding the JSON entries
+  std::string reason;                               // the audit reason, untrimmed
+  std::optional<std::string> if_match;              // the If-Match header value
+};
+
+// Shown after the options by the long help of each scope-set command.
+inline constexpr std::string_view kScopeEntriesHelp =
+    "Entries: a JSON array of\n"
+    "  {\"resource_type\": \"tessavorin:<type>\", \"mode\": \"all\" | \"instances\",\n"
+    "   \"instances\": [{\"id\": \"...\", \"workspace_id\": \"...\", \"actions\": [\"...\"]}]}\n"
+    "or the whole JSON `scope get` printed, edited: read-only fields are dropped.\n"
+    "Only the listed resource types change. A project instance's workspace_id is\n"
+    "filled in by the server when left out. `actions` is optional (default: every action the "
+    "role allows on it). An entry\n"
+    "in mode `instances` must list at least one instance: leave a type out to keep\n"
+    "it as it is.\n"
+    "\n"
+    "Read, edit, write back, refusing to overwrite a concurrent change:\n"
+    "  tessavorin member scope get <id> > scope.json 2> etag.txt\n"
+    "  # edit scope.json\n"
+    "  tessavorin member scope set <id> --scopes-file scope.json --reason \"...\" \\\n"
+    "      --if-match \"$(cat etag.txt)\"\n"
+    "(The same for `role scope` and `access-group scope`.) Resource types: the\n"
+    "`resource_type` values `scope get` prints, or `permission catalog`.";
+
+// The four options, in help order.
+inline constexpr args::Arg kScopeSetOptions[] = {
+    args::Arg::option("scopes").value_name("JSON").help(
+        "The entries as JSON, e.g. "
+        "'[{\"resource_type\":\"tessavorin:workspace\",\"mode\":\"instances\",\"instances\":"
+        "[{\"id\":\"ws-1\"}]}]'"),
+    args::Arg::option("scopes_file")
+        .value_name("PATH")
+        .parser(args::path())
+        .help("Read the entries from this JSON file, or `-` for standard input"),
+    args::Arg::option("reason")
+        .value_name("REASON")
+        .required()
+        .parser(args::with<parse_reason_text>())
+        .help("Why the change is made; recorded in the audit log"),
+    args::Arg::option("if_match")
+        .value_name("ETAG")
+        .parser(args::with<parse_if_match_arg>())
+        .help("Only write if nothing changed since the read that printed this ETag (`scope get` "
+              "prints `ETag: \"...\"` on standard error; the value, with or without its quotes, "
+              "or the whole line); otherwise fail with 412"),
+};
+
+// Exactly one source of entries: `--scopes` or `--scopes-file`.
+inline constexpr args::Group kScopeSetGroups[] = {
+    args::Group("scope_source", "scopes scopes_file").required(),
+};
+
+namespace detail {
+template <const args::Command& Base, std::size_t... I>
+constexpr auto join_scope_set_args(std::index_sequence<I...>) {
+  constexpr auto own = Base.declared_args();
+  constexpr std::size_t n = own.size();
+  return std::array<args::Arg, sizeof...(I)>{
+      (I < n ? own[I] : kScopeSetOptions[I - n])...};
+}
+template <const args::Command& Base>
+inline constexpr auto kScopeSetArgsOf = join_scope_set_args<Base>(
+    std::make_index_sequence<Base.declared_args().size() + std::size(kScopeSetOptions)>{});
+}  // namespace detail
+
+// `Base` with the scope-set options added after its own arguments, the `scope_source` group
+// (which must be its only group) and the scope-entries text as after-long-help.
+template <const args::Command& Base>
+constexpr args::Command build_scope_set_args() {
+  static_assert(Base.declared_groups().empty(), "a scope-set command has no groups of its own");
+  return Base.args(detail::kScopeSetArgsOf<Base>)
+      .groups(kScopeSetGroups)
+      .after_long_help(kScopeEntriesHelp);
+}
+
+// Reads the scope-set arguments of a parsed `... scope set` level. A missing `reason` (which
+// the parser's own check prevents) fails with the missing-argument error.
+args::Converted<ScopeSetArgs> scope_set_args_from_arg_matches(const args::Matches& matches);
+
+}  // namespace tessavorin

@@ -1,0 +1,62 @@
+#include "api/workspaces/workspaces.hpp"
+
+#include <fmt/format.h>
+
+#include "client/envelope.hpp"
+#include "client/path.hpp"
+#include "client/paging.hpp"
+#include "client/send.hpp"
+
+namespace tessavorin {
+
+namespace {
+constexpr std::string_view kWorkspacesPath = "/api/v3/workspaces";
+}  // namespace
+
+QueryPairs workspace_list_query_pairs(const WorkspaceListQuery& query) {
+  QueryPairs pairs;
+  page_query(pairs, query.page_size, query.continuation_token);
+  if (query.name_fuzzy) pairs.emplace_back("name_fuzzy", *query.name_fuzzy);
+  return pairs;
+}
+
+std::string workspace_path(std::string_view id) {
+  return fmt::format("{}/{}", kWorkspacesPath, encode_path_segment(id));
+}
+
+CoreResult<record::Json> get_workspace(const ApiClient& client, std::string_view id) {
+  auto reply = TRY(api_get(client, workspace_path(id)));
+  return decode_api_data(reply, kWorkspace);
+}
+
+CoreResult<record::Json> get_workspace_by_custom_id(const ApiClient& client,
+                                                    std::string_view custom_id) {
+  auto reply = TRY(api_get(client, workspace_path(custom_id), {{"by_custom_id", "true"}}));
+  return decode_api_data(reply, kWorkspace);
+}
+
+CoreResult<record::Json> send_and_decode_workspace(const ApiClient& client,
+                                                   RequestBuilder request) {
+  auto reply = TRY(send_api(client, std::move(request)));
+  return decode_api_data(reply, kWorkspace);
+}
+
+CoreResult<record::Json> list_workspaces(const ApiClient& client,
+                                         const WorkspaceListQuery& query) {
+  return list_workspaces(client, workspace_list_query_pairs(query));
+}
+
+CoreResult<record::Json> list_workspaces(const ApiClient& client, const QueryPairs& query) {
+  auto reply = TRY(api_get(client, kWorkspacesPath, query));
+  return decode_api_data(reply, kWorkspaceList);
+}
+
+CoreResult<void> delete_workspace(const ApiClient& client, std::string_view id) {
+  return api_delete(client, workspace_path(id));
+}
+
+Result<void> with_delete_workspace_context(CoreResult<void> result, std::string_view id) {
+  return with_context(std::move(result), fmt::format("delete workspace `{}`", id));
+}
+
+}  // namespace tessavorin
