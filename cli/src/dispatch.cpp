@@ -3,12 +3,13 @@
 #include <cstdio>
 #include <type_traits>
 
-#include "commands/workspace/workspace_command.hpp"
+#include "commands/actor/actor_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
+#include "commands/auth/auth_command.hpp"
+#include "commands/boundary/boundary_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/router/router_handlers.hpp"
-#include "commands/actor/actor_command.hpp"
-#include "commands/boundary/boundary_command.hpp"
+#include "commands/workspace/workspace_command.hpp"
 #include "tree/root.hpp"
 
 namespace tessavorin {
@@ -39,6 +40,8 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, VersionCommand>) {
           return print_version();
+        } else if constexpr (std::is_same_v<T, AuthCommand>) {
+          return run_auth_command(std::move(value), std::move(profile), std::move(base_url));
         } else if constexpr (std::is_same_v<T, WorkspaceCommand>) {
           return run_workspace_command(std::move(value), std::move(profile), std::move(base_url));
         } else if constexpr (std::is_same_v<T, OpendataCommand>) {

@@ -96,23 +96,4 @@ args::Converted<CliCommand> cli_command_from_arg_matches(const args::Matches& ro
   return std::unexpected(args::unrecognized_subcommand(sub.name));
 }
 
-args::Converted<AuthCommand> auth_command_from_arg_matches(const args::Matches& m) {
-  const auto sub = TRY(m.required_subcommand());
-  const args::Matches& s = sub.matches;
-  if (sub.name == "login") {
-    return AuthCommand{AuthCommand::Login{s.get<std::string>("api_key"),
-                                          s.get<std::string>("profile"),
-                                          s.get<std::string>("base_url")}};
-  }
-  if (sub.name == "logout") return AuthCommand{AuthCommand::Logout{s.get<std::string>("profile")}};
-  if (sub.name == "refresh") {
-    return AuthCommand{AuthCommand::Refresh{s.get<std::string>("profile")}};
-  }
-  if (sub.name == "status") return AuthCommand{AuthCommand::Status{}};
-  if (sub.name == "switch") {
-    return AuthCommand{AuthCommand::Switch{TRY(s.required<std::string>("profile"))}};
-  }
-  return std::unexpected(args::unrecognized_subcommand(sub.name));
-}
-
 }  // namespace tessavorin

@@ -8,38 +8,19 @@
 #include <variant>
 
 #include "args/matches.hpp"
-#include "commands/workspace/workspace_command.hpp"
+#include "commands/actor/actor_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
+#include "commands/auth/auth_command.hpp"
+#include "commands/boundary/boundary_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/router/router_command.hpp"
-#include "commands/actor/actor_command.hpp"
-#include "commands/boundary/boundary_command.hpp"
+#include "commands/workspace/workspace_command.hpp"
 
 namespace tessavorin {
 
 // The value of a top-level command whose group has no subcommands yet. N is its dispatch case.
 template <std::size_t N>
 struct PendingGroup {};
-
-// `auth`: the five subcommands with the texts as typed (no trimming; empty texts kept).
-struct AuthCommand {
-  struct Login {
-    std::optional<std::string> api_key;
-    std::optional<std::string> profile;
-    std::optional<std::string> base_url;
-  };
-  struct Logout {
-    std::optional<std::string> profile;
-  };
-  struct Refresh {
-    std::optional<std::string> profile;
-  };
-  struct Status {};
-  struct Switch {
-    std::string profile;
-  };
-  std::variant<Login, Logout, Refresh, Status, Switch> command;
-};
 
 // `version`: no values.
 struct VersionCommand {};
@@ -80,8 +61,5 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
 // top-level command. Fails with the parser's missing-subcommand, unrecognised-subcommand or
 // missing-argument error, which main formats against the root command (status 2).
 args::Converted<CliCommand> cli_command_from_arg_matches(const args::Matches& root);
-
-// The `auth` level.
-args::Converted<AuthCommand> auth_command_from_arg_matches(const args::Matches& auth);
 
 }  // namespace tessavorin

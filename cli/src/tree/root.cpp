@@ -1,11 +1,12 @@
 #include "tree/root.hpp"
 
-#include "commands/workspace/workspace_command.hpp"
+#include "commands/actor/actor_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
+#include "commands/auth/auth_command.hpp"
+#include "commands/boundary/boundary_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/router/router_definitions.hpp"
-#include "commands/actor/actor_command.hpp"
-#include "commands/boundary/boundary_command.hpp"
+#include "commands/workspace/workspace_command.hpp"
 
 namespace tessavorin {
 
@@ -25,7 +26,7 @@ constexpr Arg kGlobalArgs[] = {
 // builder (`.builder(&build_<group>_commands)`); the name, about, alias and settings here are
 // the ones shown, whatever the builder sets.
 constexpr Command kTopLevel[] = {
-    args::group("auth").about("Manage authentication and profiles"),
+    args::group("auth").about("Manage authentication and profiles").builder(&build_auth_commands),
     args::group("actor")
         .about("Manage actors and their workspace bindings")
         .builder(&build_actor_commands),

@@ -1,0 +1,634 @@
+// The `auth` commands without a terminal: what they print, what they send, and the exact bytes
+// and modes of config.toml and credentials.toml after each of them.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "tests/support/fake_service.hpp"
+#include "tests/support/process.hpp"
+
+namespace {
+
+using tessavorin::testing::Cli;
+using tessavorin::testing::EnvChange;
+using tessavorin::testing::FakeService;
+using tessavorin::testing::Reply;
+using tessavorin::testing::RunOptions;
+using tessavorin::testing::RunResult;
+using ::testing::HasSubstr;
+
+constexpr std::string_view kGlobal = "https://api.tessavorin.com/openapi/tessavorin";
+constexpr std::string_view kWorkspaces = "/api/v3/workspaces";
+
+Reply workspace_page() {
+  return Reply::envelope({{"items", nlohmann::ordered_json::array()}, {"continuation_token", nullptr}});
+}
+
+Reply rejected_key() {
+  return Reply::json(401, R"({"error":{"type":"authentication_error","message":"invalid api key"}})");
+}
+
+// The file's bytes, or nullopt when it does not exist.
+std::optional<std::string> contents(const Cli& cli, const std::filesystem::path& path) {
+  if (!std::filesystem::exists(path)) return std::nullopt;
+  return cli.read_file(path);
+}
+
+unsigned mode_of(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 0777;
+}
+
+std::string config_toml(std::optional<std::string> active,
+                        const std::vector<std::pair<std::string, std::string>>& profiles) {
+  std::string out;
+  if (active) out += fmt::format("active_profile = \"{}\"\n", *active);
+  for (const auto& [name, body] : profiles) {
+    if (!out.empty()) out += "\n";
+    out += fmt::format("[profiles.{}]\n{}", name, body);
+  }
+  if (profiles.empty()) out += (out.empty() ? "" : "\n") + std::string("[profiles]\n");
+  return out;
+}
+
+std::string credentials_toml(const std::vector<std::pair<std::string, std::string>>& keys) {
+  std::string out;
+  for (const auto& [name, key] : keys) {
+    if (!out.empty()) out += "\n";
+    out += fmt::format("[profiles.{}]\napi_key = \"{}\"\nlogin_method = \"api_key\"\n", name, key);
+  }
+  return out.empty() ? "[profiles]\n" : out;
+}
+
+class AuthTest : public ::testing::Test {
+ protected:
+  AuthTest() { service.on("GET", std::string(kWorkspaces), workspace_page()); }
+
+  RunResult run(std::vector<std::string> args, std::vector<EnvChange> env = {}) {
+    RunOptions options;
+    options.args = std::move(args);
+    options.env = std::move(env);
+    return cli.run_with(options);
+  }
+  std::string url() const { return service.base_url(); }
+  std::optional<std::string> config() const { return contents(cli, cli.config_file()); }
+  std::optional<std::string> credentials() const { return contents(cli, cli.credentials_file()); }
+
+  // Every request must be the proof: one GET of the workspaces with page_size=1 and the key.
+  void expect_proofs(std::size_t count, const std::string& key) {
+    const auto requests = service.requests();
+    ASSERT_EQ(requests.size(), count);
+    for (const auto& r : requests) {
+      EXPECT_EQ(r.method, "GET");
+      EXPECT_EQ(r.target, "/api/v3/workspaces?page_size=1");
+      EXPECT_EQ(r.header("authorization"), "Bearer " + key);
+    }
+  }
+
+  FakeService service;
+  Cli cli;
+};
+
+TEST_F(AuthTest, LoginStoresTheVerifiedKeyBaseUrlAndActiveProfile) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;  // {url} is the fake service
+    std::vector<EnvChange> env;
+    bool existing;  // profiles `a` (with a workspace) and `default` are logged in before
+    std::string profile;
+    std::string stored_url;
+  };
+  const std::string u = url();
+  const std::vector<Case> cases = {
+      {"flags, trailing slash dropped, key trimmed",
+       {"auth", "login", "--api-key", " tsk_new_key9 ", "--base-url", u + "/"}, {}, false,
+       "default", u},
+      {"global --profile before the group", {"--profile", "work", "auth", "login", "--api-key",
+                                             "tsk_new_key9", "--base-url", u}, {}, false, "work", u},
+      {"--profile on login", {"auth", "login", "--profile", "work", "--api-key", "tsk_new_key9",
+                              "--base-url", u}, {}, false, "work", u},
+      {"global --base-url after the group", {"auth", "--base-url", u, "login", "--api-key",
+                                             "tsk_new_key9"}, {}, false, "default", u},
+      {"environment base URL is stored", {"auth", "login", "--api-key", "tsk_new_key9"},
+       {{"TESSAVORIN_BASE_URL", " " + u + "/ "}}, false, "default", u},
+      {"stored base URL of the profile kept, workspace kept",
+       {"auth", "login", "--profile", "a", "--api-key", "tsk_new_key9"}, {}, true, "a", u + "/a"},
+      {"new profile beside existing ones",
+       {"auth", "login", "--profile", "b", "--api-key", "tsk_new_key9", "--base-url", u}, {},
+       true, "b", u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeService svc;
+    Cli sandbox;
+    // The stored base URL of `a` carries a path so that the proof's target shows which URL won.
+    svc.on("GET", std::string(kWorkspaces), workspace_page());
+    svc.on("GET", "/a" + std::string(kWorkspaces), workspace_page());
+    std::vector<std::string> args;
+    for (auto a : c.args) {
+      if (a.starts_with(u)) a.replace(0, u.size(), svc.base_url());
+      args.push_back(a);
+    }
+    std::vector<EnvChange> env;
+    for (auto [k, v] : c.env) {
+      if (v) v = fmt::format(" {}/ ", svc.base_url());
+      env.emplace_back(k, v);
+    }
+    if (c.existing) {
+      sandbox.login(svc.base_url(), "tsk_default_old1");
+      sandbox.login(svc.base_url() + "/a", "tsk_a_old1", "a", "ws_1");
+      std::filesystem::permissions(sandbox.config_file(), static_cast<std::filesystem::perms>(0640));
+    }
+    RunOptions options;
+    options.args = args;
+    options.env = env;
+    const RunResult got = sandbox.run_with(options);
+    ASSERT_EQ(got.status, 0) << got;
+    EXPECT_EQ(got.out, fmt::format("Logged in to profile `{}` using api_key\n", c.profile));
+    EXPECT_EQ(got.err, "");
+
+    std::string stored_url = c.stored_url;
+    stored_url.replace(0, u.size(), svc.base_url());
+    const auto requests = svc.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target,
+              (c.profile == "a" ? "/a" : "") + std::string(kWorkspaces) + "?page_size=1");
+    EXPECT_EQ(requests[0].header("authorization"), "Bearer tsk_new_key9");
+
+    std::vector<std::pair<std::string, std::string>> profiles, keys;
+    if (c.existing) {
+      profiles = {{"a", fmt::format("base_url = \"{}/a\"\nworkspace = \"ws_1\"\n", svc.base_url())},
+                  {"default", fmt::format("base_url = \"{}\"\n", svc.base_url())}};
+      keys = {{"a", "tsk_a_old1"}, {"default", "tsk_default_old1"}};
+    }
+    auto put = [](auto& list, const std::string& name, const std::string& value) {
+      for (auto& [n, v] : list) {
+        if (n == name) {
+          v = value;
+          return;
+        }
+      }
+      list.emplace_back(name, value);
+      std::sort(list.begin(), list.end());
+    };
+    if (c.profile == "a") {
+      put(profiles, "a", fmt::format("base_url = \"{}\"\nworkspace = \"ws_1\"\n", stored_url));
+    } else {
+      put(profiles, c.profile, fmt::format("base_url = \"{}\"\n", stored_url));
+    }
+    put(keys, c.profile, "tsk_new_key9");
+    EXPECT_EQ(contents(sandbox, sandbox.config_file()), config_toml(c.profile, profiles));
+    EXPECT_EQ(contents(sandbox, sandbox.credentials_file()), credentials_toml(keys));
+    EXPECT_EQ(mode_of(sandbox.credentials_file()), 0600u);
+    // An existing config.toml keeps its permissions.
+    if (c.existing) { EXPECT_EQ(mode_of(sandbox.config_file()), 0640u); }
+  }
+}
+
+TEST_F(AuthTest, FailedLoginWritesNothing) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::optional<Reply> reply;  // the fake's answer to the proof
+    std::size_t requests;
+    std::string err;  // the whole of standard error; {url} is the fake service
+  };
+  const std::vector<Case> cases = {
+      {"key rejected", {"auth", "login", "--api-key", "tsk_bad_key1", "--base-url", "{url}"},
+       rejected_key(), 1,
+       "Error: could not verify API key against {url}\n\nCaused by:\n"
+       "    API key was rejected by the server (authentication_error): invalid api key\n"
+       "    HTTP 401 Unauthorized\n"
+       "    {\"error\":{\"type\":\"authentication_error\",\"message\":\"invalid api key\"}}\n"},
+      {"API error", {"auth", "--profile", "work", "login", "--api-key", "k", "--base-url", "{url}"},
+       Reply::api_error(500, "internal", "boom"), 1, ""},
+      {"blank key", {"auth", "login", "--api-key", "   ", "--base-url", "{url}"}, std::nullopt, 0,
+       "Error: API key must not be empty\n"},
+      {"invalid base URL is reported before the blank key",
+       {"auth", "login", "--api-key", "   ", "--base-url", "ftp://host/x"}, std::nullopt, 0,
+       "Error: resolve base URL for login\n\nCaused by:\n"
+       "    invalid base URL `ftp://host/x` from --base-url: it must start with http:// or "
+       "https://\n"},
+      {"base URL with a query",
+       {"auth", "login", "--api-key", "tsk_k", "--base-url", "{url}/x?"}, std::nullopt, 0,
+       "Error: resolve base URL for login\n\nCaused by:\n"
+       "    invalid base URL `{url}/x?` from --base-url: it must not contain `?` or `#`, because "
+       "request paths are appended to it\n"},
+      {"no key and no terminal", {"auth", "login", "--base-url", "{url}"}, std::nullopt, 0,
+       "Error: interactive prompts require a TTY; pass flags for non-interactive use\n"},
+      {"no key, no endpoint and no terminal", {"auth", "login"}, std::nullopt, 0,
+       "Error: interactive prompts require a TTY; pass flags for non-interactive use\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeService svc;
+    if (c.reply) svc.on("GET", std::string(kWorkspaces), *c.reply);
+    Cli sandbox;
+    sandbox.login("http://127.0.0.1:9/old", "tsk_old_key1", "old");
+    const auto config_before = contents(sandbox, sandbox.config_file());
+    const auto credentials_before = contents(sandbox, sandbox.credentials_file());
+    auto fill = [&](std::string s) {
+      for (auto at = s.find("{url}"); at != std::string::npos; at = s.find("{url}"))
+        s.replace(at, 5, svc.base_url());
+      return s;
+    };
+    std::vector<std::string> args;
+    for (const auto& a : c.args) args.push_back(fill(a));
+    const RunResult got = sandbox.run(args);
+    EXPECT_EQ(got.status, 1) << got;
+    EXPECT_EQ(got.out, "");
+    if (c.err.empty()) {
+      EXPECT_THAT(got.err, HasSubstr(fill("Error: could not verify API key against {url}\n")));
+      EXPECT_THAT(got.err, HasSubstr("HTTP 500 Internal Server Error"));
+    } else {
+      EXPECT_EQ(got.err, fill(c.err));
+    }
+    EXPECT_EQ(svc.requests().size(), c.requests);
+    EXPECT_EQ(contents(sandbox, sandbox.config_file()), config_before);
+    EXPECT_EQ(contents(sandbox, sandbox.credentials_file()), credentials_before);
+  }
+}
+
+// With nothing naming an endpoint and the key given, the global region is used without a
+// prompt. The proof goes through a proxy (the fake service), which refuses the tunnel, so the
+// test needs no network and sees which host was asked for.
+TEST_F(AuthTest, LoginWithKeyAndNoEndpointUsesTheGlobalRegion) {
+  const RunResult got =
+      run({"auth", "login", "--api-key", "tsk_k"}, {{"https_proxy", url()}, {"no_proxy", ""}});
+  EXPECT_EQ(got.status, 1) << got;
+  EXPECT_THAT(got.err, HasSubstr(fmt::format("Error: could not verify API key against {}\n", kGlobal)));
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "CONNECT");
+  EXPECT_EQ(requests[0].target, "api.tessavorin.com:443");
+  EXPECT_EQ(config(), std::nullopt);
+  EXPECT_EQ(credentials(), std::nullopt);
+}
+
+TEST_F(AuthTest, Logout) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    bool changed;
+    std::optional<std::string> active;  // after
+    std::string removed;
+  };
+  const std::vector<Case> cases = {
+      {"the active profile", {"auth", "logout"}, "Logged out profile `b`\n", "", true,
+       std::nullopt, "b"},
+      {"another profile keeps the active one", {"auth", "logout", "--profile", "a"},
+       "Logged out profile `a`\n", "", true, "b", "a"},
+      {"global --profile", {"--profile", "a", "auth", "logout"}, "Logged out profile `a`\n", "",
+       true, "b", "a"},
+      {"unknown profile", {"auth", "logout", "--profile", "nope"}, "",
+       "Error: logout\n\nCaused by:\n    unknown profile `nope`\n", false, "b", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cli sandbox;
+    sandbox.login("http://127.0.0.1:9", "tsk_a_key11", "a", "ws_a");
+    sandbox.login("http://127.0.0.1:8", "tsk_b_key22", "b");
+    const auto config_before = contents(sandbox, sandbox.config_file());
+    const auto credentials_before = contents(sandbox, sandbox.credentials_file());
+    const RunResult got = sandbox.run(c.args);
+    EXPECT_EQ(got.status, c.changed ? 0 : 1) << got;
+    EXPECT_EQ(got.out, c.out);
+    EXPECT_EQ(got.err, c.err);
+    if (!c.changed) {
+      EXPECT_EQ(contents(sandbox, sandbox.config_file()), config_before);
+      EXPECT_EQ(contents(sandbox, sandbox.credentials_file()), credentials_before);
+      continue;
+    }
+    if (c.removed == "a") {
+      EXPECT_EQ(contents(sandbox, sandbox.config_file()),
+                config_toml(c.active, {{"b", "base_url = \"http://127.0.0.1:8\"\n"}}));
+      EXPECT_EQ(contents(sandbox, sandbox.credentials_file()), credentials_toml({{"b", "tsk_b_key22"}}));
+    } else {
+      EXPECT_EQ(contents(sandbox, sandbox.config_file()),
+                config_toml(c.active, {{"a", "base_url = \"http://127.0.0.1:9\"\nworkspace = \"ws_a\"\n"}}));
+      EXPECT_EQ(contents(sandbox, sandbox.credentials_file()), credentials_toml({{"a", "tsk_a_key11"}}));
+    }
+    EXPECT_EQ(mode_of(sandbox.credentials_file()), 0600u);
+  }
+}
+
+TEST_F(AuthTest, LogoutOfTheLastProfileAndWithoutAny) {
+  cli.login(url(), "tsk_only_key1");
+  RunResult got = run({"auth", "logout"});
+  EXPECT_EQ(got.out, "Logged out profile `default`\n");
+  EXPECT_EQ(config(), "[profiles]\n");
+  EXPECT_EQ(credentials(), "[profiles]\n");
+
+  got = run({"auth", "logout"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err, "Error: logout\n\nCaused by:\n    not logged in; run `tessavorin auth login`\n");
+  EXPECT_TRUE(service.requests().empty());
+}
+
+std::string status_text(std::string_view profile, std::string_view url, std::string_view url_source,
+                        std::string_view key, std::string_view key_source, std::string_view method,
+                        std::string_view logged_in) {
+  return fmt::format(
+      "Active profile: {}\nBase URL: {}\nBase URL source: {}\nAPI key: {}\nAPI key source: {}\n"
+      "Login method: {}\nLogged in: {}\n",
+      profile, url, url_source, key, key_source, method, logged_in);
+}
+
+TEST_F(AuthTest, StatusWithoutConfiguration) {
+  const RunResult got = run({"auth", "status"}, {{"TESSAVORIN_BASE_URL", url()},
+                                                 {"TESSAVORIN_API_KEY", "tsk_env_key1"}});
+  EXPECT_EQ(got.status, 0) << got;
+  EXPECT_EQ(got.out, status_text("(none)", kGlobal, "default", "(none)", "(none)", "(none)", "no"));
+  EXPECT_EQ(got.err, "");
+  EXPECT_TRUE(service.requests().empty());
+  EXPECT_EQ(config(), std::nullopt);
+}
+
+TEST_F(AuthTest, StatusOfALoggedInProfileProvesItsKey) {
+  cli.login(url(), "tsk_live_abcdefgh1234", "work");
+  const auto config_before = config();
+  const auto credentials_before = credentials();
+  const RunResult got = run({"auth", "status"});
+  EXPECT_EQ(got.status, 0) << got;
+  EXPECT_EQ(got.out, status_text("work", url(), "profile", "tsk_****1234", "profile", "api_key",
+                                 "yes") +
+                         "Credentials: valid\n");
+  expect_proofs(1, "tsk_live_abcdefgh1234");
+  EXPECT_EQ(config(), config_before);
+  EXPECT_EQ(credentials(), credentials_before);
+}
+
+TEST_F(AuthTest, StatusReportsTheActiveProfileWhateverTheGlobalProfile) {
+  FakeService other;
+  other.on("GET", std::string(kWorkspaces), workspace_page());
+  cli.login(url(), "tsk_other_key1", "other");
+  cli.login(url(), "tsk_live_abcdefgh1234", "work");
+  // --base-url changes where the proof goes, not the printed base URL.
+  const RunResult got =
+      run({"--profile", "other", "auth", "status", "--base-url", other.base_url()});
+  EXPECT_EQ(got.status, 0) << got;
+  EXPECT_EQ(got.out, status_text("work", url(), "profile", "tsk_****1234", "profile", "api_key",
+                                 "yes") +
+                         "Credentials: valid\n");
+  EXPECT_TRUE(service.requests().empty());
+  ASSERT_EQ(other.requests().size(), 1u);
+  EXPECT_EQ(other.requests()[0].header("authorization"), "Bearer tsk_live_abcdefgh1234");
+}
+
+TEST_F(AuthTest, StatusOfProfilesThatAreNotLoggedIn) {
+  struct Case {
+    std::string name;
+    std::string config;
+    std::optional<std::string> credentials;
+    std::vector<EnvChange> env;
+    std::string out;
+  };
+  const std::string u = url();
+  const std::vector<Case> cases = {
+      {"unsupported login method",
+       "active_profile = \"p\"\n\n[profiles.p]\nbase_url = \"" + u + "\"\n",
+       "[profiles.p]\napi_key = \"tsk_k_12345678\"\nlogin_method = \"oauth\"\n", {},
+       status_text("p", u, "profile", "(none)", "(none)", "oauth", "no")},
+      {"no credentials entry; environment base URL", "active_profile = \"p\"\n", std::nullopt,
+       {{"TESSAVORIN_BASE_URL", u + "/"}, {"TESSAVORIN_API_KEY", "tsk_env_key1"}},
+       status_text("p", u, "env", "(none)", "(none)", "(none)", "no")},
+      {"blank stored key and no environment key",
+       "active_profile = \"p\"\n\n[profiles.p]\n",
+       "[profiles.p]\napi_key = \"  \"\nlogin_method = \"api_key\"\n", {},
+       status_text("p", kGlobal, "default", "(none)", "(none)", "api_key", "no")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cli sandbox;
+    sandbox.write_file(sandbox.config_file(), c.config);
+    if (c.credentials) sandbox.write_file(sandbox.credentials_file(), *c.credentials);
+    RunOptions options;
+    options.args = {"auth", "status"};
+    options.env = c.env;
+    const RunResult got = sandbox.run_with(options);
+    EXPECT_EQ(got.status, 0) << got;
+    EXPECT_EQ(got.out, c.out);
+    EXPECT_EQ(got.err, "");
+  }
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(AuthTest, StatusWithTheEnvironmentKeyAndAFailingProof) {
+  FakeService refusing;
+  refusing.on("GET", std::string(kWorkspaces), rejected_key());
+  const std::string u = refusing.base_url();
+  cli.write_file(cli.config_file(), "active_profile = \"p\"\n\n[profiles.p]\nbase_url = \"" + u + "\"\n");
+  cli.write_file(cli.credentials_file(), "[profiles.p]\napi_key = \"\"\nlogin_method = \"api_key\"\n");
+  const RunResult got = run({"auth", "status"}, {{"TESSAVORIN_API_KEY", " tsk_env_key1 "}});
+  EXPECT_EQ(got.status, 1);
+  // The lines come first; the proof's error follows without a context of its own.
+  EXPECT_EQ(got.out, status_text("p", u, "profile", "tsk_****key1", "env", "api_key", "yes"));
+  EXPECT_THAT(got.err, ::testing::StartsWith(
+                           "Error: API key was rejected by the server (authentication_error): "
+                           "invalid api key\nHTTP 401 Unauthorized\n"));
+  ASSERT_EQ(refusing.requests().size(), 1u);
+  EXPECT_EQ(refusing.requests()[0].header("authorization"), "Bearer tsk_env_key1");
+}
+
+TEST_F(AuthTest, StatusWithAnUnreadableConfiguration) {
+  cli.write_file(cli.config_file(), "active_profile = [\n");
+  const RunResult got = run({"auth", "status"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, "");
+  EXPECT_THAT(got.err, ::testing::StartsWith("Error: read auth status\n\nCaused by:\n    0: invalid TOML in "));
+}
+
+TEST_F(AuthTest, Switch) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::optional<Reply> reply;
+    std::string out;
+    std::string err;
+    std::string active;  // after
+    std::size_t requests;
+  };
+  const std::vector<Case> cases = {
+      {"to a logged-in profile", {"auth", "switch", "a"}, std::nullopt,
+       "Switched active profile to `a`\n", "", "a", 1},
+      {"global --profile does not change the target",
+       {"--profile", "b", "auth", "switch", "a"}, std::nullopt,
+       "Switched active profile to `a`\n", "", "a", 1},
+      {"unknown profile", {"auth", "switch", "ghost"}, std::nullopt, "",
+       "Error: resolve credentials for profile `ghost`\n\nCaused by:\n    unknown profile `ghost`\n",
+       "b", 0},
+      {"profile without credentials", {"auth", "switch", "bare"}, std::nullopt, "",
+       "Error: resolve credentials for profile `bare`\n\nCaused by:\n"
+       "    profile `bare` has no API key; run `tessavorin auth login`\n",
+       "b", 0},
+      {"key rejected", {"auth", "switch", "a"}, rejected_key(), "",
+       "Error: API key was rejected by the server (authentication_error): invalid api key\n"
+       "HTTP 401 Unauthorized\n"
+       "{\"error\":{\"type\":\"authentication_error\",\"message\":\"invalid api key\"}}\n",
+       "b", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeService svc;
+    svc.on("GET", std::string(kWorkspaces), c.reply ? *c.reply : workspace_page());
+    Cli sandbox;
+    sandbox.login(svc.base_url(), "tsk_a_key11", "a");
+    sandbox.login(svc.base_url(), "tsk_b_key22", "b");
+    // A profile in config.toml only.
+    std::string config = sandbox.read_file(sandbox.config_file()) + "\n[profiles.bare]\n";
+    sandbox.write_file(sandbox.config_file(), config);
+    const auto credentials_before = contents(sandbox, sandbox.credentials_file());
+    const RunResult got = sandbox.run(c.args);
+    EXPECT_EQ(got.status, c.err.empty() ? 0 : 1) << got;
+    EXPECT_EQ(got.out, c.out);
+    EXPECT_EQ(got.err, c.err);
+    EXPECT_EQ(svc.requests().size(), c.requests);
+    if (c.requests > 0) { EXPECT_EQ(svc.requests()[0].header("authorization"), "Bearer tsk_a_key11"); }
+    const std::string p = fmt::format("base_url = \"{}\"\n", svc.base_url());
+    const auto expected_config = config_toml(c.active, {{"a", p}, {"b", p}, {"bare", ""}});
+    EXPECT_EQ(contents(sandbox, sandbox.config_file()), expected_config);
+    EXPECT_EQ(contents(sandbox, sandbox.credentials_file()), credentials_before);
+  }
+}
+
+TEST_F(AuthTest, Refresh) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::optional<Reply> reply;
+    std::string out;
+    std::string err;
+    std::string key;  // sent with the proof
+  };
+  const std::vector<Case> cases = {
+      {"the active profile", {"auth", "refresh"}, std::nullopt,
+       "Credentials for profile `b` are valid ({url}/b)\n", "", "tsk_b_key22"},
+      {"--profile on refresh", {"auth", "refresh", "--profile", "a"}, std::nullopt,
+       "Credentials for profile `a` are valid ({url})\n", "", "tsk_a_key11"},
+      {"global --profile", {"--profile", "a", "auth", "refresh"}, std::nullopt,
+       "Credentials for profile `a` are valid ({url})\n", "", "tsk_a_key11"},
+      {"global --base-url", {"auth", "refresh", "--base-url", "{url}/"}, std::nullopt,
+       "Credentials for profile `b` are valid ({url})\n", "", "tsk_b_key22"},
+      {"key rejected", {"auth", "refresh", "--profile", "a"}, rejected_key(), "",
+       "Error: API key was rejected by the server (authentication_error): invalid api key\n"
+       "HTTP 401 Unauthorized\n"
+       "{\"error\":{\"type\":\"authentication_error\",\"message\":\"invalid api key\"}}\n",
+       "tsk_a_key11"},
+      {"unknown profile", {"auth", "refresh", "--profile", "ghost"}, std::nullopt, "",
+       "Error: resolve credentials for refresh\n\nCaused by:\n    unknown profile `ghost`\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeService svc;
+    const Reply reply = c.reply ? *c.reply : workspace_page();
+    svc.on("GET", std::string(kWorkspaces), reply);
+    svc.on("GET", "/b" + std::string(kWorkspaces), reply);
+    Cli sandbox;
+    sandbox.login(svc.base_url(), "tsk_a_key11", "a");
+    sandbox.login(svc.base_url() + "/b", "tsk_b_key22", "b");
+    const auto config_before = contents(sandbox, sandbox.config_file());
+    const auto credentials_before = contents(sandbox, sandbox.credentials_file());
+    auto fill = [&](std::string s) {
+      for (auto at = s.find("{url}"); at != std::string::npos; at = s.find("{url}"))
+        s.replace(at, 5, svc.base_url());
+      return s;
+    };
+    std::vector<std::string> args;
+    for (const auto& a : c.args) args.push_back(fill(a));
+    const RunResult got = sandbox.run(args);
+    EXPECT_EQ(got.status, c.err.empty() ? 0 : 1) << got;
+    EXPECT_EQ(got.out, fill(c.out));
+    EXPECT_EQ(got.err, c.err);
+    const auto requests = svc.requests();
+    ASSERT_EQ(requests.size(), c.key.empty() ? 0u : 1u);
+    if (!c.key.empty()) { EXPECT_EQ(requests[0].header("authorization"), "Bearer " + c.key); }
+    EXPECT_EQ(contents(sandbox, sandbox.config_file()), config_before);
+    EXPECT_EQ(contents(sandbox, sandbox.credentials_file()), credentials_before);
+  }
+}
+
+TEST_F(AuthTest, UsageErrorsAndHelp) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // substring ("" = empty)
+    std::string err;  // substring ("" = empty)
+  };
+  const std::vector<Case> cases = {
+      {{"auth", "--help"}, 0,
+       "Commands:\n"
+       "  login    Authenticate and store credentials for a profile\n"
+       "  logout   Remove stored credentials for a profile\n"
+       "  refresh  Validate credentials by calling the API\n"
+       "  status   Show the active profile and masked credentials\n"
+       "  switch   Switch the active profile\n",
+       ""},
+      {{"auth", "login", "--help"}, 0,
+       "Authenticate and store credentials for a profile.\n\n"
+       "With `--api-key`, logs in non-interactively using API key auth. Without `--api-key`, "
+       "prompts to choose a login method (`api_key` or `oauth`).\n\n"
+       "Usage: tessavorin auth login [OPTIONS]\n\n"
+       "Options:\n"
+       "      --api-key <API_KEY>    API key (`tsk_...`). Implies API-key login (skips method "
+       "picker)\n"
+       "      --profile <PROFILE>    Profile to write (defaults to `default`)\n"
+       "      --base-url <BASE_URL>  Base URL to store on the profile\n",
+       ""},
+      {{"auth", "logout", "--help"}, 0,
+       "Remove stored credentials for a profile\n\nUsage: tessavorin auth logout [OPTIONS]\n\n"
+       "Options:\n"
+       "      --profile <PROFILE>    Profile to log out (defaults to the active profile)\n",
+       ""},
+      {{"auth", "refresh", "-h"}, 0,
+       "      --profile <PROFILE>    Profile to refresh (defaults to the active profile)\n", ""},
+      {{"auth", "status", "--help"}, 0,
+       "Show the active profile and masked credentials.\n\n"
+       "When credentials are present, also validates them against the API.\n",
+       ""},
+      {{"auth", "switch", "--help"}, 0,
+       "Switch the active profile.\n\n"
+       "Validates the target profile's credentials against the API before switching.\n\n"
+       "Usage: tessavorin auth switch [OPTIONS] <PROFILE>\n\n"
+       "Arguments:\n  <PROFILE>  ",
+       ""},
+      {{"auth", "switch"}, 2, "", "the following required arguments were not provided"},
+      {{"auth", "switch", "a", "--profile", "b"}, 2, "", "unexpected argument '--profile'"},
+      {{"auth", "logout", "--api-key", "k"}, 2, "", "unexpected argument '--api-key'"},
+      {{"auth", "login", "--api-key", "a", "--api-key", "b"}, 2, "",
+       "the argument '--api-key <API_KEY>' cannot be used multiple times"},
+      {{"auth", "--profile", "p"}, 2, "", "'tessavorin auth' requires a subcommand"},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += "[" + a + "]";
+    SCOPED_TRACE(joined);
+    const RunResult got = run(c.args);
+    EXPECT_EQ(got.status, c.status) << got;
+    if (c.out.empty()) {
+      EXPECT_EQ(got.out, "");
+    } else {
+      EXPECT_THAT(got.out, HasSubstr(c.out));
+    }
+    if (c.err.empty()) {
+      EXPECT_EQ(got.err, "");
+    } else {
+      EXPECT_THAT(got.err, HasSubstr(c.err));
+    }
+  }
+  EXPECT_TRUE(service.requests().empty());
+}
+
+}  // namespace
