@@ -188,7 +188,7 @@ PtyResult PtySession::finish() {
     // Whatever the program wrote before it ended is still in the pipes; give the reader a
     // moment to drain them.
     std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, seconds(2), [&] { return reader_done_; });
+    changed_.wait_for(lock, seconds(10), [&] { return reader_done_; });
     stop_reader_ = true;
   }
   reader_.join();

@@ -247,9 +247,15 @@ TEST(ClientHttp, ConnectionIsReusedAndAnUnreadBodyIsAbandoned) {
 
 TEST(ClientHttp, HeadTimeoutUsesTheRequestsOwnLimit) {
   FakeService service;
+  // The delay outlasts the bound below, and the bound the limit, by seconds: only the limit
+  // can end the wait in time, even on a loaded machine. The service drops it when it stops.
   Reply slow = Reply::envelope(nullptr);
-  slow.head_delay = 700ms;
+  slow.head_delay = 5s;
   service.on("GET", "/slow", slow);
+  // Longer than the default limit, well within the request's own.
+  Reply late = Reply::envelope(nullptr);
+  late.head_delay = 1s;
+  service.on("GET", "/late", late);
   // The default limit is shortened through the client options, which only code can set.
   ApiClient client = client_for(service.base_url(), HttpClientOptions{200ms});
 
@@ -258,13 +264,13 @@ TEST(ClientHttp, HeadTimeoutUsesTheRequestsOwnLimit) {
   ASSERT_FALSE(timed_out);
   EXPECT_EQ(timed_out.error().failure.kind, HttpFailure::Kind::Timeout);
   EXPECT_FALSE(timed_out.error().before_request);
-  EXPECT_LT(since(start), 600ms);
+  EXPECT_LT(since(start), 3500ms);
   EXPECT_EQ(CoreError(core_error::Http{timed_out.error().failure}).message(),
             "timed out connecting to Tessavorin API; check your network and base URL");
 
-  auto request = api_request(client, Method::Get, "/slow");
+  auto request = api_request(client, Method::Get, "/late");
   ASSERT_TRUE(request);
-  request->timeout(5s);
+  request->timeout(15s);
   auto patient = execute(client, built(std::move(request)));
   ASSERT_TRUE(patient) << patient.error().failure.text;
   EXPECT_EQ(patient->status(), 200);
@@ -274,12 +280,13 @@ TEST(ClientHttp, StreamedBodyIsReadPieceByPieceAsItArrives) {
   FakeService service;
   Reply reply;
   reply.headers = {{"Content-Type", "text/plain"}};
-  reply.chunks = {{0ms, "first"}, {1200ms, "second"}};
+  // The second piece comes well after the bound on the first.
+  reply.chunks = {{0ms, "first"}, {4s, "second"}};
   service.on("GET", "/stream", reply);
   ApiClient client = client_for(service.base_url());
   auto request = api_request(client, Method::Get, "/stream");
   ASSERT_TRUE(request);
-  request->timeout(5s);
+  request->timeout(15s);
   auto got = execute(client, built(std::move(request)));
   ASSERT_TRUE(got);
   auto start = steady_clock::now();
@@ -287,7 +294,7 @@ TEST(ClientHttp, StreamedBodyIsReadPieceByPieceAsItArrives) {
   auto first = got->read(buffer);
   ASSERT_TRUE(first);
   EXPECT_EQ(std::string_view(buffer, *first), "first");
-  EXPECT_LT(since(start), 800ms);  // not held back until the body ends
+  EXPECT_LT(since(start), 3s);  // not held back until the body ends
   auto second = got->read(buffer);
   ASSERT_TRUE(second);
   EXPECT_EQ(std::string_view(buffer, *second), "second");
@@ -298,13 +305,15 @@ TEST(ClientHttp, StreamedBodyIsReadPieceByPieceAsItArrives) {
 
 TEST(ClientHttp, EachReadAndTheWholeReadAreBounded) {
   FakeService service;
+  // The limit leaves the head and the first piece seconds to arrive; the stall outlasts the
+  // bound below by seconds too (the service drops it when it stops).
   Reply stalls;
-  stalls.chunks = {{0ms, "a"}, {1500ms, "b"}};
+  stalls.chunks = {{0ms, "a"}, {7s, "b"}};
   service.on("GET", "/stalls", stalls);
   Reply trickles;
-  for (int i = 0; i < 12; ++i) trickles.chunks.emplace_back(100ms, "x");
+  for (int i = 0; i < 50; ++i) trickles.chunks.emplace_back(100ms, "x");
   service.on("GET", "/trickles", trickles);
-  ApiClient client = client_for(service.base_url(), HttpClientOptions{400ms});
+  ApiClient client = client_for(service.base_url(), HttpClientOptions{2s});
 
   auto reply = execute(client, built(api_request(client, Method::Get, "/stalls")));
   ASSERT_TRUE(reply);
@@ -314,7 +323,7 @@ TEST(ClientHttp, EachReadAndTheWholeReadAreBounded) {
   auto stalled = reply->read(buffer);
   ASSERT_FALSE(stalled);
   EXPECT_EQ(stalled.error().kind, HttpFailure::Kind::Timeout);
-  EXPECT_LT(since(start), 1200ms);
+  EXPECT_LT(since(start), 4500ms);
   EXPECT_FALSE(reply->read(buffer));  // the failure stays
 
   // Every piece arrives well within the limit, but the whole body does not.

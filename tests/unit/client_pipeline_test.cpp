@@ -64,8 +64,10 @@ TEST(ClientPipeline, OnlyFailuresBeforeTheRequestAreRetried) {
     std::string message_prefix;
   };
   FakeService service;
+  // Outlasts the time limit and the bound of that case by seconds (dropped when the service
+  // stops).
   Reply slow = Reply::envelope(nullptr);
-  slow.head_delay = 1500ms;
+  slow.head_delay = 5s;
   service.on("GET", "/slow", slow);
   service.on("POST", "/drop", dropped());
   RawServer tls_garbage([](int fd) { RawServer::send_text(fd, "not TLS at all\r\n\r\n"); });
@@ -86,23 +88,26 @@ TEST(ClientPipeline, OnlyFailuresBeforeTheRequestAreRetried) {
                                  }});
     return std::move(r).build();
   };
+  // Retrying would add waits of 500 ms and 1.5 s; a failure that is not retried ends well
+  // before their sum, with room to spare on a loaded machine.
+  constexpr milliseconds kAtOnce = 1900ms;
   std::size_t before = 0;
   const std::vector<Case> cases = {
       {"refused connection: one attempt, at once", [&] { return refused; },
-       [] { return std::size_t{1}; }, get("/x"), 1, 0ms, 400ms, std::string(kConnectText)},
+       [] { return std::size_t{1}; }, get("/x"), 1, 0ms, kAtOnce, std::string(kConnectText)},
       {"failed TLS handshake: three attempts after 500ms and 1.5s",
        [&] {
          before = static_cast<std::size_t>(tls_garbage.connections());
          return tls_garbage.url("https");
        },
-       [&] { return tls_garbage.connections() - before; }, get("/x"), 3, 1900ms, 4000ms,
+       [&] { return tls_garbage.connections() - before; }, get("/x"), 3, 1900ms, 5000ms,
        std::string(kConnectText)},
       {"streamed body: sent once even when the connection fails",
        [&] {
          before = static_cast<std::size_t>(tls_garbage.connections());
          return tls_garbage.url("https");
        },
-       [&] { return tls_garbage.connections() - before; }, streamed_put, 1, 0ms, 400ms,
+       [&] { return tls_garbage.connections() - before; }, streamed_put, 1, 0ms, kAtOnce,
        std::string(kConnectText)},
       {"connection dropped after the request: never resent",
        [&] {
@@ -114,14 +119,14 @@ TEST(ClientPipeline, OnlyFailuresBeforeTheRequestAreRetried) {
          auto r = TRY(api_post(c, "/drop", record::Json{{"a", 1}}));
          return std::move(r).build();
        },
-       1, 0ms, 400ms, "request to Tessavorin API failed: "},
+       1, 0ms, kAtOnce, "request to Tessavorin API failed: "},
       {"time limit: one attempt, timeout text",
        [&] {
          before = service.requests().size();
          return service.base_url();
        },
        [&] { return service.requests().size() - before; }, get("/slow", 200ms), 1, 150ms,
-       1000ms, std::string(kTimeoutText)},
+       3500ms, std::string(kTimeoutText)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -269,11 +274,12 @@ CoreResult<StreamReply> open(const ApiClient& client, std::string_view path,
 
 TEST(ClientPipeline, EventsArePulledOneByOneAsTheyArrive) {
   FakeService service;
+  // The next event comes well after the bound on the first.
   service.on("GET", "/events",
              Reply::sse({{0ms, "event: delta\ndata: a\ndata:b\n\n: comment\n"},
-                         {1200ms, "data: last"}}));
+                         {4s, "data: last"}}));
   ApiClient client = client_for(service.base_url());
-  auto opened = open(client, "/events");
+  auto opened = open(client, "/events", 15s);
   ASSERT_TRUE(opened) << opened.error().message();
   auto* stream = std::get_if<SseStream>(&*opened);
   ASSERT_NE(stream, nullptr);
@@ -282,7 +288,7 @@ TEST(ClientPipeline, EventsArePulledOneByOneAsTheyArrive) {
   auto start = steady_clock::now();
   auto first = read_sse_events(*stream);
   ASSERT_TRUE(first);
-  EXPECT_LT(since(start), 800ms);  // delivered before the stream goes on
+  EXPECT_LT(since(start), 3s);  // delivered before the stream goes on
   EXPECT_EQ(*first, (SseEvent{"delta", "a\nb"}));
   auto last = read_sse_events(*stream);
   ASSERT_TRUE(last);
@@ -350,11 +356,13 @@ TEST(ClientPipeline, EventStreamReadFailures) {
     milliseconds limit;
     std::string cause;
   };
-  Reply silent = Reply::sse({{0ms, "data: one\n\n"}, {2000ms, "data: two\n\n"}});
+  // The limit leaves the first event seconds to arrive, and the silence outlasts it by
+  // seconds (the service drops the rest when it stops).
+  Reply silent = Reply::sse({{0ms, "data: one\n\n"}, {5s, "data: two\n\n"}});
   const std::vector<Case> cases = {
       {"a line that is not UTF-8", Reply::sse({{0ms, "data: one\n\ndata: \xff\n\n"}}), 5s,
        "stream did not contain valid UTF-8"},
-      {"silent for longer than the time limit", silent, 300ms, "operation timed out"},
+      {"silent for longer than the time limit", silent, 2s, "operation timed out"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

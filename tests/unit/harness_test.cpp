@@ -130,8 +130,10 @@ TEST(FakeService, ServesQueuedRepliesInOrderThenRepeatsTheLast) {
 
 TEST(FakeService, ChunksArriveSeparatelyAfterTheirDelays) {
   FakeService service;
+  // The second chunk comes long after the bound on the first, so a loaded machine cannot blur
+  // "sent at once" with "sent after its delay".
   service.on("GET", "/s",
-             Reply::sse({{milliseconds(0), "data: a\n\n"}, {milliseconds(400), "data: b\n\n"}}));
+             Reply::sse({{milliseconds(0), "data: a\n\n"}, {milliseconds(4000), "data: b\n\n"}}));
   RawClient client(service.port());
   auto start = steady_clock::now();
   client.send_text("GET /s HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -141,9 +143,9 @@ TEST(FakeService, ChunksArriveSeparatelyAfterTheirDelays) {
   EXPECT_THAT(first, HasSubstr("Content-Type: text/event-stream\r\n"));
   EXPECT_THAT(first, HasSubstr("\r\n\r\n9\r\ndata: a\n\n\r\n"));
   EXPECT_THAT(first, Not(HasSubstr("data: b")));
-  EXPECT_LT(first_at, milliseconds(300));
-  std::string rest = client.receive_until("0\r\n\r\n");
-  EXPECT_GE(steady_clock::now() - start, milliseconds(400));
+  EXPECT_LT(first_at, milliseconds(3000));
+  std::string rest = client.receive_until("0\r\n\r\n", milliseconds(15000));
+  EXPECT_GE(steady_clock::now() - start, milliseconds(4000));
   EXPECT_EQ(rest, "9\r\ndata: b\n\n\r\n0\r\n\r\n");
 }
 
@@ -173,7 +175,7 @@ TEST(FakeService, DropCutAndRawEndTheConnectionAsScripted) {
     RawClient client(service.port());
     client.send_text("POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\n{}");
     bool closed = false;
-    std::string got = client.receive(milliseconds(3000), &closed);
+    std::string got = client.receive(milliseconds(10000), &closed);
     EXPECT_TRUE(closed) << c.name;
     EXPECT_EQ(got, c.want) << c.name;
     ASSERT_EQ(service.requests().size(), 1u) << c.name;
@@ -186,10 +188,10 @@ TEST(FakeService, AnswersExpectContinueBeforeTheBody) {
   service.on("PUT", "/u", Reply::json(200, "{}"));
   RawClient client(service.port());
   client.send_text("PUT /u HTTP/1.1\r\nHost: x\r\nExpect: 100-continue\r\nContent-Length: 3\r\n\r\n");
-  EXPECT_EQ(client.receive_until("\r\n\r\n", milliseconds(2000)), "HTTP/1.1 100 Continue\r\n\r\n");
+  EXPECT_EQ(client.receive_until("\r\n\r\n", milliseconds(10000)), "HTTP/1.1 100 Continue\r\n\r\n");
   client.send_text("abc");
   EXPECT_THAT(client.receive_until("{}"), HasSubstr("HTTP/1.1 200 OK"));
-  EXPECT_TRUE(service.wait_for_requests(1, milliseconds(1000)));
+  EXPECT_TRUE(service.wait_for_requests(1, milliseconds(10000)));
   EXPECT_EQ(service.requests()[0].body, "abc");
 }
 
@@ -202,9 +204,10 @@ TEST(FakeService, StopsWhileAReplyIsStillDelayed) {
     service.on("GET", "/slow", slow);
     RawClient client(service.port());
     client.send_text("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n");
-    ASSERT_TRUE(service.wait_for_requests(1, milliseconds(2000)));
+    ASSERT_TRUE(service.wait_for_requests(1, milliseconds(10000)));
   }
-  EXPECT_LT(steady_clock::now() - start, milliseconds(5000));
+  // Far below the reply's delay: the stop cut it short.
+  EXPECT_LT(steady_clock::now() - start, milliseconds(20000));
 }
 
 // The program talks through libcurl; the curl tool, when installed, shows that the service
@@ -224,7 +227,7 @@ TEST(FakeService, ServesCurlOnOneConnection) {
                   "--data-binary", "@big",
                   service.base_url() + "/up?x=a%20b+c", "--next", "-sS",
                   service.base_url() + "/events"};
-  options.timeout = milliseconds(10000);
+  options.timeout = milliseconds(20000);
   RunResult got = cli.run_with(options);
   EXPECT_EQ(got, (RunResult{0, "{\"success\":true,\"data\":\"stored\"}data: 1\n\ndata: 2\n\n", ""}));
   auto requests = service.requests();
@@ -370,8 +373,8 @@ TEST(Cli, TimeoutKillsTheProcessGroupAndFailsTheTest) {
         ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
     got = cli.run_with(options);
   }
-  // The background sleep holds the output pipes too; the run must not wait for it.
-  EXPECT_LT(steady_clock::now() - start, milliseconds(5000));
+  // The background sleep holds the output pipes too; the run must not wait for its 30 s.
+  EXPECT_LT(steady_clock::now() - start, milliseconds(15000));
   EXPECT_EQ(got.status, 128 + SIGKILL);
   ASSERT_EQ(failures.size(), 1);
   EXPECT_THAT(failures.GetTestPartResult(0).message(), HasSubstr("timed out after 300 ms"));

@@ -47,7 +47,7 @@ class Pty {
   int slave() const { return slave_; }
 
   // Everything drawn so far, waiting up to `limit` for `needle` to appear.
-  std::string read_until(std::string_view needle, std::chrono::milliseconds limit = 5000ms) {
+  std::string read_until(std::string_view needle, std::chrono::milliseconds limit = 20000ms) {
     auto deadline = std::chrono::steady_clock::now() + limit;
     while (seen_.find(needle) == std::string::npos) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -85,7 +85,7 @@ auto start(F f) {
 // its output has been read, as a terminal emulator would.
 template <class T>
 T finish(std::future<T>& running, Pty& pty) {
-  auto deadline = std::chrono::steady_clock::now() + 5s;
+  auto deadline = std::chrono::steady_clock::now() + 20s;
   while (running.wait_for(0s) != std::future_status::ready) {
     if (std::chrono::steady_clock::now() > deadline) {
       ADD_FAILURE() << "prompt did not finish; drawn so far: " << ::testing::PrintToString(pty.seen());
@@ -193,6 +193,7 @@ TEST(PromptCancel, CtrlCInAChoiceOrLineCancels) {
     const char* name;
     std::function<Result<std::string>(const TerminalFds&)> run;
     const char* context;
+    const char* prompt;  // drawn only once the terminal reads single keys
   } cases[] = {
       {"select",
        [](const TerminalFds& fds) -> Result<std::string> {
@@ -200,8 +201,9 @@ TEST(PromptCancel, CtrlCInAChoiceOrLineCancels) {
          if (!r) return std::unexpected(r.error());
          return std::to_string(*r);
        },
-       "select option"},
-      {"text", [](const TerminalFds& fds) { return prompt_text("Base URL", fds); }, "read input"},
+       "select option", "Pick"},
+      {"text", [](const TerminalFds& fds) { return prompt_text("Base URL", fds); }, "read input",
+       "Base URL"},
   };
   for (const auto& c : cases) {
     Pty pty;
@@ -209,7 +211,7 @@ TEST(PromptCancel, CtrlCInAChoiceOrLineCancels) {
     TerminalFds fds{pty.slave(), pty.slave(), pty.slave()};
     termios before = attributes_of(pty.slave());
     auto running = start([&] { return c.run(fds); });
-    pty.drain();
+    pty.read_until(c.prompt);
     EXPECT_EQ(attributes_of(pty.slave()).c_lflag & ISIG, 0u) << c.name;  // Ctrl-C is a key here
     pty.type("ab\x03");
     auto got = finish(running, pty);
@@ -218,7 +220,7 @@ TEST(PromptCancel, CtrlCInAChoiceOrLineCancels) {
     // Restored: the line discipline is back, and a newline ends the cancelled prompt.
     termios after = attributes_of(pty.slave());
     EXPECT_EQ(after.c_lflag, before.c_lflag) << c.name;
-    EXPECT_THAT(pty.drain(), HasSubstr("\x1b[?25h\r\n")) << c.name;
+    EXPECT_THAT(pty.read_until("\x1b[?25h\r\n"), HasSubstr("\x1b[?25h\r\n")) << c.name;
   }
 }
 
@@ -269,7 +271,7 @@ TEST(PromptTty, ShowCursorOnlyOnTerminals) {
     ASSERT_TRUE(finish(running, pty));
   }
   EXPECT_EQ(std::ftell(file), 0L);
-  EXPECT_THAT(output_pty.drain(), HasSubstr("\x1b[?25h"));
+  EXPECT_THAT(output_pty.read_until("\x1b[?25h"), HasSubstr("\x1b[?25h"));
   std::fclose(file);
 }
 
@@ -284,6 +286,7 @@ TEST(PromptTty, ItemTextCannotDriveTheTerminal) {
   pty.read_until("2J");
   pty.type("j\r");
   ASSERT_EQ(finish(running, pty).value(), 1u);
+  pty.read_until("\x1b[?25h");  // the prompt's last output
   std::string drawn = pty.drain();
   EXPECT_THAT(drawn, HasSubstr("ws\uFFFD]0;pwned\uFFFD"));
   EXPECT_THAT(drawn, HasSubstr("second\uFFFD" "2J"));
@@ -305,7 +308,8 @@ TEST(PromptTty, RestoreReappliesTheFirstAttributes) {
 
   restore_terminal(true, fds);
   EXPECT_EQ(attributes_of(pty.slave()).c_lflag, first.c_lflag);
-  EXPECT_EQ(pty.drain(), "\x1b[?25h\x1b[?25h\r\n");
+  pty.read_until("\x1b[?25h\x1b[?25h\r\n");
+  EXPECT_EQ(pty.drain(), "\x1b[?25h\x1b[?25h\r\n");  // and nothing more
 }
 
 // The interrupt watcher ends the process; these run in a child process of their own.
