@@ -3,7 +3,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,7 @@ TEST(ClientPipeline, OnlyFailuresBeforeTheRequestAreRetried) {
     std::function<std::size_t()> attempts;
     std::function<CoreResult<HttpRequest>(const ApiClient&)> request;
     std::size_t expected_attempts;
+    // Bounds on the run; the upper one leaves out the time spent inside TLS connections.
     milliseconds min_time, max_time;
     std::string message_prefix;
   };
@@ -70,7 +73,32 @@ TEST(ClientPipeline, OnlyFailuresBeforeTheRequestAreRetried) {
   slow.head_delay = 5s;
   service.on("GET", "/slow", slow);
   service.on("POST", "/drop", dropped());
-  RawServer tls_garbage([](int fd) { RawServer::send_text(fd, "not TLS at all\r\n\r\n"); });
+  // How long each connection to the TLS server stayed open, as the server saw it. A client
+  // that sets up TLS can take seconds per attempt on a loaded machine; that time is work, not
+  // waiting, so the bounds on waiting leave it out.
+  std::mutex tls_mutex;
+  std::condition_variable tls_closed;
+  std::vector<milliseconds> tls_open;
+  RawServer tls_garbage([&](int fd) {
+    auto accepted = steady_clock::now();
+    RawServer::send_text(fd, "not TLS at all\r\n\r\n");
+    char byte;
+    while (recv(fd, &byte, 1, 0) > 0) {
+    }
+    std::lock_guard lock(tls_mutex);
+    tls_open.push_back(since(accepted));
+    tls_closed.notify_all();
+  });
+  // The time spent in TLS connections from the `first`, once the client has closed them all.
+  auto time_in_tls = [&](std::size_t first) {
+    std::unique_lock lock(tls_mutex);
+    EXPECT_TRUE(tls_closed.wait_for(lock, 10s, [&] {
+      return tls_open.size() == static_cast<std::size_t>(tls_garbage.connections());
+    }));
+    milliseconds total{0};
+    for (std::size_t i = first; i < tls_open.size(); ++i) total += tls_open[i];
+    return total;
+  };
   const std::string refused = "http://127.0.0.1:" + std::to_string(testing::closed_port());
 
   auto get = [](std::string path, std::optional<milliseconds> limit = {}) {
@@ -88,8 +116,8 @@ TEST(ClientPipeline, OnlyFailuresBeforeTheRequestAreRetried) {
                                  }});
     return std::move(r).build();
   };
-  // Retrying would add waits of 500 ms and 1.5 s; a failure that is not retried ends well
-  // before their sum, with room to spare on a loaded machine.
+  // Retrying would wait 500 ms, then 1.5 s. A failure that is not retried waits for nothing:
+  // the bound is seconds above that, yet below the waits of a retried one.
   constexpr milliseconds kAtOnce = 1900ms;
   std::size_t before = 0;
   const std::vector<Case> cases = {
@@ -100,7 +128,7 @@ TEST(ClientPipeline, OnlyFailuresBeforeTheRequestAreRetried) {
          before = static_cast<std::size_t>(tls_garbage.connections());
          return tls_garbage.url("https");
        },
-       [&] { return tls_garbage.connections() - before; }, get("/x"), 3, 1900ms, 5000ms,
+       [&] { return tls_garbage.connections() - before; }, get("/x"), 3, 1900ms, 4500ms,
        std::string(kConnectText)},
       {"streamed body: sent once even when the connection fails",
        [&] {
@@ -133,15 +161,17 @@ TEST(ClientPipeline, OnlyFailuresBeforeTheRequestAreRetried) {
     ApiClient client = client_for(c.setup());
     auto request = c.request(client);
     ASSERT_TRUE(request);
+    std::size_t tls_before = static_cast<std::size_t>(tls_garbage.connections());
     auto start = steady_clock::now();
     auto reply = send_with_retry(client, std::move(*request));
     auto took = since(start);
+    milliseconds in_tls = time_in_tls(tls_before);
     ASSERT_FALSE(reply);
     ASSERT_NE(reply.error().get<core_error::Http>(), nullptr);
     EXPECT_THAT(reply.error().message(), StartsWith(c.message_prefix));
     EXPECT_EQ(c.attempts(), c.expected_attempts);
     EXPECT_GE(took, c.min_time);
-    EXPECT_LE(took, c.max_time);
+    EXPECT_LE(took - in_tls, c.max_time);
   }
 }
 
