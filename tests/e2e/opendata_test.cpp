@@ -104,6 +104,20 @@ TEST(OpendataList, RequestAndOutput) {
 ]
 )"},
       {.name = "an empty list prints []", .reply = ok("[]"), .out = "[]\n"},
+      {.name = "numbers of kept members print in their shortest form",
+       .reply = ok(R"([{"id":"n","big":1E+16,"small":0.00000015,"tiny":1e-05,"rate":1.50,)"
+                   R"("count":10}])"),
+       .out = R"([
+  {
+    "id": "n",
+    "big": 1e16,
+    "count": 10,
+    "rate": 1.5,
+    "small": 1.5e-7,
+    "tiny": 0.00001
+  }
+]
+)"},
       {.name = "a global option after the subcommand",
        .reply = ok(R"([{"id":"a"}])"),
        .args = {"opendata", "list", "--profile", "default"},

@@ -37,7 +37,7 @@ TEST(JsonOutput, PrettyForm) {
        "\"\\tcaf\xC3\xA9 a/b\""},
       {"other control characters in lower-case hex", Json("\x01\x1f"), "\"\\u0001\\u001f\""},
       {"invalid UTF-8 replaced", Json("a\xFF" "b"), "\"a\xEF\xBF\xBD" "b\""},
-      {"numbers", Json::parse("[1.50, 10, -3, 1e300]"), "[\n  1.5,\n  10,\n  -3,\n  1e+300\n]"},
+      {"numbers", Json::parse("[1.50, 10, -3, 1e300]"), "[\n  1.5,\n  10,\n  -3,\n  1e300\n]"},
       {"non-finite number", Json(std::numeric_limits<double>::infinity()), "null"},
       {"empty object", Json::object(), "{}"},
   };
@@ -45,6 +45,40 @@ TEST(JsonOutput, PrettyForm) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(format_json_pretty(c.value), c.want);
   }
+}
+
+// Floats print in their shortest form: no "+" and no padding in the exponent.
+TEST(JsonOutput, FloatsInShortestForm) {
+  struct Case {
+    double value;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {1.5, "1.5"},
+      {100.0, "100.0"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {0.1, "0.1"},
+      {0.0001, "0.0001"},
+      {0.00001, "0.00001"},
+      {0.000001, "1e-6"},
+      {1.5e-7, "1.5e-7"},
+      {-2.25e-12, "-2.25e-12"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e16"},
+      {1.2345678901234568e20, "1.2345678901234568e20"},
+      {123456.789, "123456.789"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e308"},
+      {std::numeric_limits<double>::quiet_NaN(), "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(format_json_float(c.value), c.want);
+    EXPECT_EQ(format_json_pretty(Json(c.value)), c.want);
+  }
+  EXPECT_EQ(format_json_pretty(Json::parse(R"({"a":[1e-7,{"b":2.5e+30}]})")),
+            "{\n  \"a\": [\n    1e-7,\n    {\n      \"b\": 2.5e30\n    }\n  ]\n}");
 }
 
 TEST(JsonOutput, UntypedValuesPrintSorted) {
