@@ -139,6 +139,14 @@ TEST(OpendataList, FailedReplies) {
               "    unexpected API data from {base}/api/v1/industry-opendata: missing field `id`\n"
               "    HTTP 200 OK\n"
               "    {\"success\":true,\"data\":[{\"id\":\"a\"},{\"name\":\"b\"}]}\n"},
+      {.name = "a member given twice inside data",
+       .reply = ok(R"([{"id":"a","id":"b"}])"),
+       .status = 1,
+       .err = "Error: list opendata\n\nCaused by:\n"
+              "    unexpected API data from {base}/api/v1/industry-opendata: duplicate field "
+              "`id`\n"
+              "    HTTP 200 OK\n"
+              "    {\"success\":true,\"data\":[{\"id\":\"a\",\"id\":\"b\"}]}\n"},
       {.name = "data that is an object instead of a list",
        .reply = ok(R"({"id":"a"})"),
        .status = 1,

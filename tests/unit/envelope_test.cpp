@@ -131,6 +131,57 @@ TEST(Envelope, DecodeApiDataReportsTheMismatchWithTheDetail) {
   EXPECT_EQ(decode_api_data(*ok, kOpendataList)->dump(), R"([{"id":"a"}])");
 }
 
+TEST(Envelope, DecodeApiDataReadsDataAsSent) {
+  struct Case {
+    std::string name;
+    std::string body;
+    std::string want;  // data (compact) on success, else the decoder's message
+    bool error = true;
+    record::Type type = kOpendataList;
+  };
+  const std::vector<Case> cases = {
+      {"a known member given twice", R"({"success":true,"data":[{"id":"a","id":"b"}]})",
+       "duplicate field `id`"},
+      {"an optional member given twice",
+       R"({"success":true,"data":[{"id":"a"},{"name":null,"id":"b","name":"n"}]})",
+       "duplicate field `name`"},
+      {"inside an envelope in array form", R"([true,null,null,[{"id":"a","id":"b"}]])",
+       "duplicate field `id`"},
+      {"a repeated unknown member keeps its last value",
+       R"({"success":true,"data":[{"x":1,"id":"a","x":2}]})", R"([{"id":"a","x":2}])", false},
+      {"several failures: the first in key order is reported",
+       R"({"success":true,"data":[{"name":5,"id":7}]})",
+       "invalid type: integer `7`, expected a string"},
+      {"any value, repeats keep the last value", R"({"success":true,"data":{"b":1,"a":2,"b":3}})",
+       R"({"a":2,"b":3})", false, record::kAny},
+      {"absent data", R"({"success":true})", "invalid type: null, expected a sequence"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto reply = decode_api_envelope(200, kUrl, c.body);
+    ASSERT_TRUE(reply.has_value());
+    // A reply put together without the read document has its body read instead.
+    ApiReply built;
+    built.url = reply->url;
+    built.body = reply->body;
+    built.status = reply->status;
+    for (const ApiReply* judged : {&*reply, &built}) {
+      auto data = decode_api_data(*judged, c.type);
+      if (!c.error) {
+        ASSERT_TRUE(data.has_value());
+        EXPECT_EQ(data->dump(), c.want);
+        continue;
+      }
+      ASSERT_FALSE(data.has_value());
+      const auto* api = data.error().get<core_error::Api>();
+      ASSERT_NE(api, nullptr);
+      EXPECT_EQ(api->message, "unexpected API data from " + std::string(kUrl) + ": " + c.want +
+                                  "\nHTTP 200 OK\n" + c.body);
+      EXPECT_EQ(api->code, std::nullopt);
+    }
+  }
+}
+
 TEST(ErrorDetail, CutsRedactsAndNamesTheStatus) {
   const std::string e_acute = "\xC3\xA9";
   struct Case {

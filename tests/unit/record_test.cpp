@@ -159,6 +159,8 @@ TEST(Record, ReadsRawTextWithPositionsAndRepeatedMembers) {
        "lone leading surrogate in hex escape at line 1 column 13"},
       {"missing comma in list", R"({"id":"x","tags":["a" "b"]})",
        "expected `,` or `]` at line 1 column 23"},
+      {"repeated member of a nested record", R"({"id":"x","inner":{"a":"q","a":"r"}})",
+       "duplicate field `a` at line 1 column 30"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -197,6 +199,64 @@ TEST(Record, DocumentDecodesAgainstSeveralTables) {
   ASSERT_TRUE(document.has_value());
   EXPECT_EQ(record::decode(kInner, *document)->dump(), R"({"a":"x"})");
   EXPECT_EQ(record::decode(kThing, *document)->at("id"), "y");
+}
+
+// A wrapper read in array form too, as an envelope is.
+constexpr record::Field kWrapperFields[] = {
+    record::required("ok", record::kBool),
+    record::optional("data", record::kAny, Absent::Null),
+};
+constexpr RecordSchema kWrapper{"Wrapper", kWrapperFields, Unknown::Drop, true};
+
+TEST(Record, DecodesOneFieldOfADocument) {
+  struct FieldCase {
+    std::string name;
+    std::string text;
+    std::string want;  // compact printable form, or the error text
+    bool error = false;
+    const RecordSchema* outer = &kWrapper;
+    std::string_view field = "data";
+    record::Type type = record::nested(kThing);
+  };
+  const std::vector<FieldCase> cases = {
+      {"a member given twice is seen, without a position",
+       R"({"ok":true,"data":{"id":"x","id":"y"}})", "duplicate field `id`", true},
+      {"a member given twice in a nested record",
+       R"({"ok":true,"data":{"id":"x","inner":{"a":"q","a":"r"}}})", "duplicate field `a`", true},
+      {"both names of one field", R"({"ok":true,"data":{"id":"x","industries":[],"opendata":[]}})",
+       "duplicate field `opendata`", true},
+      {"a repeat is found in key order, before the failure of a later key",
+       R"({"ok":true,"data":{"note":5,"id":"x","id":"y"}})", "duplicate field `id`", true},
+      {"members are checked in key order, as a parsed value's",
+       R"({"ok":true,"data":{"note":5,"id":"x","count":-1}})",
+       "invalid value: integer `-1`, expected u64", true},
+      {"a repeated unknown member keeps its last value",
+       R"({"ok":true,"data":{"z":1,"id":"x","z":[2]}})",
+       R"({"id":"x","name":null,"tags":[],"opendata":[],"meta":null,"z":[2]})"},
+      {"the field in array form", R"([true,{"id":"x","id":"y"}])", "duplicate field `id`", true},
+      {"an absent field is checked as null", R"({"ok":true})",
+       "invalid type: null, expected struct Thing", true},
+      {"an absent field of any kind reads as null", R"([true])", "null", false, &kWrapper, "data",
+       record::kAny},
+      {"untyped values sorted, repeats keep the last value",
+       R"({"data":{"b":1,"a":2,"b":3},"ok":true})", R"({"a":2,"b":3})", false, &kWrapper, "data",
+       record::kAny},
+      {"the field under its second name", R"({"id":"x","industries":[{"a":"q","a":"r"}]})",
+       "duplicate field `a`", true, &kThing, "opendata", record::array_of(kInner)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto document = record::Document::parse(c.text);
+    ASSERT_TRUE(document.has_value()) << document.error();
+    auto result = record::decode_field(c.type, *document, *c.outer, c.field);
+    if (c.error) {
+      ASSERT_FALSE(result.has_value()) << result->dump();
+      EXPECT_EQ(result.error(), c.want);
+    } else {
+      ASSERT_TRUE(result.has_value()) << result.error();
+      EXPECT_EQ(result->dump(), c.want);
+    }
+  }
 }
 
 TEST(Record, TypedReads) {

@@ -1,5 +1,6 @@
 #include "client/envelope.hpp"
 
+#include <memory>
 #include <optional>
 
 #include <fmt/format.h>
@@ -55,6 +56,7 @@ CoreResult<ApiReply> decode_api_envelope(std::uint16_t status, std::string_view 
         reply.url = std::string(url);
         reply.body = std::string(body);
         reply.status = status;
+        reply.document = std::make_shared<const record::Document>(std::move(*document));
         return reply;
       }
       auto message = non_blank(*envelope, "message");
@@ -85,7 +87,14 @@ CoreResult<ApiReply> decode_api_envelope(std::uint16_t status, std::string_view 
 }
 
 CoreResult<record::Json> decode_api_data(const ApiReply& reply, const record::Type& type) {
-  auto decoded = record::decode(type, reply.data);
+  record::DecodeResult decoded;
+  if (reply.document) {
+    decoded = record::decode_field(type, *reply.document, kApiEnvelope, "data");
+  } else if (auto document = record::Document::parse(reply.body)) {
+    decoded = record::decode_field(type, *document, kApiEnvelope, "data");
+  } else {
+    decoded = std::unexpected(std::move(document).error());
+  }
   if (!decoded) {
     return std::unexpected(api_error(fmt::format("unexpected API data from {}: {}\n{}", reply.url,
                                                  decoded.error(),

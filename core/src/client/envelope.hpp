@@ -3,6 +3,7 @@
 // envelope at all; and decoding a successful envelope's `data` into a record.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,10 @@ struct ApiReply {
   std::string url;
   std::string body;
   std::uint16_t status = 0;
+  // The body as read when the envelope was judged. `decode_api_data` checks `data` there, where
+  // a member given twice is still visible (`data` above keeps only its last value), without
+  // reading the body again; a reply built without it has its `body` read instead.
+  std::shared_ptr<const record::Document> document = {};
 };
 
 // Judges a reply. Every failure is `CoreError` `Api` with the message the user sees, ending in
@@ -55,7 +60,9 @@ CoreResult<ApiReply> decode_api_envelope(std::uint16_t status, std::string_view 
                                          std::string_view body);
 
 // Decodes the reply's `data` against a record (or any type, such as a list of records) and
-// returns its printable form; a mismatch is `Api` "unexpected API data from {}: {}\n{}".
+// returns its printable form; a mismatch is `Api` "unexpected API data from {}: {}\n{}". `data`
+// is read from the body as sent, so a known member given twice inside it is refused ("duplicate
+// field `{}`"); the decoder's message carries no position.
 CoreResult<record::Json> decode_api_data(const ApiReply& reply, const record::RecordSchema& schema);
 CoreResult<record::Json> decode_api_data(const ApiReply& reply, const record::Type& type);
 

@@ -606,8 +606,27 @@ Json empty_value(const Type& type) {
   return nullptr;
 }
 
+// The order in which the members of an object are checked; it decides which of several
+// failures is reported.
+enum class MemberOrder : std::uint8_t {
+  Text,  // as written
+  Key,   // by key (byte order), repeats in text order: the order of a parsed value's members
+};
+
+// The index of the field that a member named `key` fills (by its name or its second name), or
+// the number of fields when none does.
+std::size_t field_index(const RecordSchema& schema, std::string_view key) {
+  for (std::size_t k = 0; k < schema.fields.size(); ++k) {
+    const auto& f = schema.fields[k];
+    if (key == f.name || (!f.alias.empty() && key == f.alias)) return k;
+  }
+  return schema.fields.size();
+}
+
 class Decoder {
  public:
+  explicit Decoder(MemberOrder order) : order_(order) {}
+
   Failure failure;
 
   bool value(const Type& type, const Node& node, Json& out) {
@@ -674,6 +693,30 @@ class Decoder {
   }
 
  private:
+  MemberOrder order_;
+
+  // Calls `visit` on each member of an object in the decoder's order, until it returns false.
+  template <typename Visit>
+  bool each_member(const Node& node, Visit visit) const {
+    const auto by_key = [](const Member& a, const Member& b) { return a.key < b.key; };
+    if (order_ == MemberOrder::Text ||
+        std::is_sorted(node.members.begin(), node.members.end(), by_key)) {
+      for (const auto& member : node.members) {
+        if (!visit(member)) return false;
+      }
+      return true;
+    }
+    std::vector<const Member*> sorted;
+    sorted.reserve(node.members.size());
+    for (const auto& member : node.members) sorted.push_back(&member);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const Member* a, const Member* b) { return by_key(*a, *b); });
+    for (const Member* member : sorted) {
+      if (!visit(*member)) return false;
+    }
+    return true;
+  }
+
   bool fail(std::string message, std::size_t offset) {
     failure = {std::move(message), offset};
     return false;
@@ -714,11 +757,13 @@ class Decoder {
   bool map(const Type& type, const Node& node, Json& out) {
     if (node.t != Node::T::Object) return invalid_type(type, node);
     std::map<std::string_view, Json> sorted;
-    for (const auto& member : node.members) {
+    bool ok = each_member(node, [&](const Member& member) {
       Json decoded;
       if (!element(type, member.value, decoded)) return false;
       sorted[member.key] = std::move(decoded);
-    }
+      return true;
+    });
+    if (!ok) return false;
     out = Json::object();
     for (auto& [key, decoded] : sorted) out.emplace(std::string(key), std::move(decoded));
     return true;
@@ -744,26 +789,20 @@ class Decoder {
 
     std::size_t missing_offset;
     if (node.t == Node::T::Object) {
-      for (const auto& member : node.members) {
-        std::size_t index = count;
-        for (std::size_t k = 0; k < count; ++k) {
-          const auto& f = schema.fields[k];
-          if (member.key == f.name || (!f.alias.empty() && member.key == f.alias)) {
-            index = k;
-            break;
-          }
-        }
+      bool ok = each_member(node, [&](const Member& member) {
+        std::size_t index = field_index(schema, member.key);
         if (index == count) {
           if (schema.unknown == Unknown::Keep) extra[member.key] = &member.value;
-          continue;
+          return true;
         }
         if (seen[index]) {
           return fail(fmt::format("duplicate field `{}`", schema.fields[index].name),
                       member.key_end);
         }
         seen[index] = true;
-        if (!field(schema.fields[index], member.value, slots[index])) return false;
-      }
+        return field(schema.fields[index], member.value, slots[index]);
+      });
+      if (!ok) return false;
       missing_offset = node.end;
       for (std::size_t k = 0; k < count; ++k) {
         if (!seen[k] && schema.fields[k].presence == Presence::Required) {
@@ -807,8 +846,8 @@ class Decoder {
 };
 
 DecodeResult decode_node(const Type& type, const Node& node, std::string_view text,
-                         bool positioned) {
-  Decoder decoder;
+                         bool positioned, MemberOrder order = MemberOrder::Text) {
+  Decoder decoder(order);
   Json out;
   if (!decoder.value(type, node, out)) {
     return std::unexpected(render(decoder.failure, text, positioned));
@@ -848,6 +887,24 @@ DecodeResult decode(const Type& type, const Document& document) {
 }
 DecodeResult decode(const RecordSchema& schema, const Document& document) {
   return decode(nested(schema), document);
+}
+
+DecodeResult decode_field(const Type& type, const Document& document,
+                          const RecordSchema& schema, std::string_view field) {
+  const Node& root = document.impl_->root;
+  const std::size_t index = field_index(schema, field);
+  const Node* value = nullptr;
+  if (index < schema.fields.size()) {
+    if (root.t == Node::T::Object) {
+      for (const auto& member : root.members) {
+        if (field_index(schema, member.key) == index) value = &member.value;
+      }
+    } else if (root.t == Node::T::Array && schema.array_form && index < root.items.size()) {
+      value = &root.items[index];
+    }
+  }
+  const Node absent;  // null
+  return decode_node(type, value != nullptr ? *value : absent, {}, false, MemberOrder::Key);
 }
 
 DecodeResult decode(const Type& type, const Json& value) {

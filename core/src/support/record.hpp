@@ -26,14 +26,16 @@
 // unexpected place cannot leak into an error message.
 //
 // Two inputs are read:
-// - an already parsed value (`decode(type, json)`), such as the `data` of an envelope; its
-//   members are read in the order the value holds them;
+// - an already parsed value (`decode(type, json)`); its members are read in the order the value
+//   holds them;
 // - raw JSON text (`Document::parse` then `decode(type, document)`, or `decode_text`). Raw text
 //   is read by this file's own strict reader rather than nlohmann's, because the record rules
 //   need what a parsed value no longer has: a member given twice ("duplicate field"), and the
 //   position of a failure, appended as " at line {} column {}" (column = bytes of that line up
 //   to and including the offending character). Its messages name the kind of failure and the
-//   position only; they never quote the text.
+//   position only; they never quote the text. One field of a read document can also be
+//   checked on its own (`decode_field`, for the `data` of an envelope): repeated members are
+//   still seen, the rest is as for a parsed value.
 //
 // Untyped values (kind Any, Object, unknown members, `parse_json`) hold their object members
 // sorted by key; a member repeated in raw text keeps its last value. Invalid UTF-8 inside raw
@@ -173,6 +175,8 @@ class Document {
   explicit Document(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
   friend DecodeResult decode(const Type& type, const Document& document);
+  friend DecodeResult decode_field(const Type& type, const Document& document,
+                                   const RecordSchema& schema, std::string_view field);
 };
 
 // Checks a value against a type and returns its printable form, or the decoder's message.
@@ -181,6 +185,13 @@ DecodeResult decode(const RecordSchema& schema, const Json& value);
 // Checks a read document; messages carry " at line {} column {}".
 DecodeResult decode(const Type& type, const Document& document);
 DecodeResult decode(const RecordSchema& schema, const Document& document);
+// Checks one field's value of a document that reads as `schema` (the member of that name or
+// second name, or its place in the array form; absent reads as null), as a parsed value would
+// be checked: object members in key order, no position in the message. Unlike a parsed value,
+// it still sees a member that the text repeats, so a known one given twice is refused with
+// "duplicate field". The payload of an envelope is read this way.
+DecodeResult decode_field(const Type& type, const Document& document, const RecordSchema& schema,
+                          std::string_view field);
 // Document::parse and decode in one step.
 DecodeResult decode_text(const Type& type, std::string_view text);
 DecodeResult decode_text(const RecordSchema& schema, std::string_view text);
