@@ -295,6 +295,14 @@ TEST(WorkspaceCommand, DeleteGuardAndForgetting) {
        .status = 1,
        .err = "Error: refusing to delete `ws-1`: --confirm \" alpha\\t\\\"x\\\" \" does not match "
               "its name \"Alpha\\\\\\\"x\\\"\"\n"},
+      {.name = "control characters of either value are escaped, the C1 ones too",
+       .args = {"workspace", "delete", "ws-1", "--confirm", "A\xc2\x9b" "1m"},
+       .routes = {{"GET", "/api/v3/workspaces/ws-1",
+                   ok(R"({"id":"ws-1","name":"A\u0085\u001b","custom_id":"a"})")}},
+       .requests = {{"GET", "/api/v3/workspaces/ws-1", ""}},
+       .status = 1,
+       .err = "Error: refusing to delete `ws-1`: --confirm \"A\\u{9b}1m\" does not match its "
+              "name \"A\\u{85}\\u{1b}\"\n"},
       {.name = "a failed read deletes nothing",
        .args = {"workspace", "delete", "ws-1", "--confirm", "Alpha"},
        .routes = {{"GET", "/api/v3/workspaces/ws-1", ok("[]")}},

@@ -191,6 +191,8 @@ TEST(CoreErrorTest, DiagnosticForms) {
 TEST(CoreErrorTest, DebugQuoteEscapes) {
   EXPECT_EQ(debug_quote("a\"b\\c\td\r\n\x01\x7f"), R"("a\"b\\c\td\r\n\u{1}\u{7f}")");
   EXPECT_EQ(debug_quote("caf\xc3\xa9"), "\"caf\xc3\xa9\"");  // UTF-8 kept as is
+  // C1 controls are escaped too; the characters right around them are not.
+  EXPECT_EQ(debug_quote("a\xc2\x85" "b\xc2\x9f\xc2\xa0"), "\"a\\u{85}b\\u{9f}\xc2\xa0\"");
   EXPECT_EQ(debug_quote("\xff"
                         "a"),
             R"("\xffa")");

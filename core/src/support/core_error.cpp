@@ -88,6 +88,13 @@ std::string debug_quote(std::string_view text) {
       ++i;
       continue;
     }
+    // The C1 controls (U+0080 to U+009F) are escaped like the C0 ones: some terminals act on
+    // them.
+    if (len == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      out += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(text[i + 1]));
+      i += len;
+      continue;
+    }
     if (len > 1) {
       out.append(text.substr(i, len));
       i += len;
