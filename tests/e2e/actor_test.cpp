@@ -12,6 +12,7 @@
 
 #include "tests/support/fake_service.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/request_cases.hpp"
 
 namespace {
 
@@ -19,9 +20,12 @@ using tessavorin::testing::Cli;
 using tessavorin::testing::EnvChange;
 using tessavorin::testing::FakeService;
 using tessavorin::testing::Reply;
+using tessavorin::testing::indent;
+using tessavorin::testing::run_request_cases;
+using Case = tessavorin::testing::RequestCase;
+using Expected = tessavorin::testing::ExpectedRequest;
 using Json = nlohmann::ordered_json;
 
-constexpr const char* kKey = "tsk_test_0123456789abcdef";
 
 // An actor as the service sends it: out of order, with a member the client does not know.
 const Json kActorReply = Json::parse(R"({
@@ -82,83 +86,6 @@ const std::string kBindingOut = R"({
   "status": "ACTIVE",
   "bound_at": "2026-03-01"
 })";
-
-// Every line indented by four spaces, as a record prints inside a page's `items`.
-std::string indent(const std::string& text) {
-  std::string out = "    ";
-  for (char c : text) {
-    out += c;
-    if (c == '\n') out += "    ";
-  }
-  return out;
-}
-
-struct Expected {
-  std::string method;
-  std::string target;  // path and query exactly as sent
-  std::string body;    // compact JSON; empty for a request without a body
-};
-
-struct Case {
-  std::string name;
-  std::vector<std::string> args;
-  std::optional<Reply> reply;       // served on the expected request's path
-  std::optional<Expected> request;  // none: nothing may be sent
-  int status;
-  std::string out;                                  // exact standard output
-  std::string err;                                  // exact standard error
-  std::optional<std::string> remembered = "w-mem";  // the profile's remembered workspace
-  std::vector<EnvChange> env = {};
-  bool err_is_prefix = false;  // `err` is only the start of standard error
-};
-
-// `text` with "{base}" replaced by the service's base URL.
-std::string with_base(std::string text, const std::string& base) {
-  for (auto at = text.find("{base}"); at != std::string::npos; at = text.find("{base}", at)) {
-    text.replace(at, 6, base);
-  }
-  return text;
-}
-
-void run_cases(const std::vector<Case>& cases) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeService service;
-    Cli cli;
-    cli.login(service.base_url(), kKey, "default", c.remembered);
-    if (c.request && c.reply) {
-      const auto& target = c.request->target;
-      service.on(c.request->method, target.substr(0, target.find('?')), *c.reply);
-    }
-    tessavorin::testing::RunOptions options;
-    options.args = c.args;
-    options.env = c.env;
-    const auto got = cli.run_with(options);
-    EXPECT_EQ(got.status, c.status);
-    EXPECT_EQ(got.out, c.out);
-    const auto err = with_base(c.err, service.base_url());
-    if (c.err_is_prefix) {
-      EXPECT_TRUE(got.err.starts_with(err)) << got.err;
-    } else {
-      EXPECT_EQ(got.err, err);
-    }
-
-    const auto requests = service.requests();
-    if (!c.request) {
-      EXPECT_TRUE(requests.empty()) << requests.front().target;
-      continue;
-    }
-    ASSERT_EQ(requests.size(), 1u);
-    const auto& r = requests.front();
-    EXPECT_EQ(r.method, c.request->method);
-    EXPECT_EQ(r.target, c.request->target);
-    EXPECT_EQ(r.header("authorization"), std::string("Bearer ") + kKey);
-    EXPECT_EQ(r.body, c.request->body);
-    if (!c.request->body.empty()) {
-      EXPECT_EQ(r.header("content-type"), "application/json");
-    }
-  }
-}
 
 TEST(ActorCommand, SendsOneRequestAndPrintsTheResult) {
   const std::vector<Case> cases = {
@@ -275,7 +202,7 @@ TEST(ActorCommand, SendsOneRequestAndPrintsTheResult) {
        "Unbound actor `a/1` from workspace `w-mem`\n",
        ""},
   };
-  run_cases(cases);
+  run_request_cases(cases);
 }
 
 TEST(ActorCommand, ReportsFailuresWithTheOperation) {
@@ -366,7 +293,7 @@ TEST(ActorCommand, ReportsFailuresWithTheOperation) {
        "Error: `actor update` requires at least one of --display-name, --description, --tags, "
        "--clear-tags, or --metadata\n"},
   };
-  run_cases(cases);
+  run_request_cases(cases);
 }
 
 TEST(ActorCommand, UpdateCheckRunsBeforeTheConfigurationIsRead) {
