@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "commands/actor/actor_command.hpp"
+#include "tree/paging_args.hpp"
 #include "tree/structured_parsers.hpp"
 
 namespace tessavorin {
@@ -13,10 +14,8 @@ using args::Arg;
 using args::Command;
 
 constexpr Arg kListArgs[] = {
-    Arg::option("page_size")
-        .parser(args::integer<std::uint32_t>())
-        .help("Number of items per page"),
-    Arg::option("continuation_token").help("Continuation token from a previous response"),
+    kPageSizeArg,
+    kContinuationTokenArg,
     Arg::option("display_name_fuzzy")
         .long_name("name")
         .help("Fuzzy filter by display name (partial match)"),

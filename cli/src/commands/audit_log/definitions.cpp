@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "commands/audit_log/audit_log_command.hpp"
+#include "tree/paging_args.hpp"
 #include "tree/text_parsers.hpp"
 
 namespace tessavorin {
@@ -66,9 +67,7 @@ constexpr Arg kListArgs[] = {
         .parser(args::range<std::uint32_t>(1, 100))
         .help("Number of items per page (1–100). Use 100 when reading many: the rate limit "
               "counts requests, not events"),
-    Arg::option("continuation_token")
-        .value_name("CONTINUATION_TOKEN")
-        .help("Continuation token from a previous response"),
+    kContinuationTokenArg,
 };
 
 constexpr Command kSubcommands[] = {

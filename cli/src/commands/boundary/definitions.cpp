@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "commands/boundary/boundary_command.hpp"
+#include "tree/paging_args.hpp"
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
 
@@ -21,7 +22,7 @@ constexpr Arg kListArgs[] = {
     Arg::option("page_size")
         .parser(args::range<std::uint32_t>(1, 100))
         .help("Number of items per page (1-100)"),
-    Arg::option("continuation_token").help("Continuation token from a previous response"),
+    kContinuationTokenArg,
     Arg::option("name_fuzzy")
         .long_name("name")
         .help("Fuzzy filter by boundary name (partial match)"),

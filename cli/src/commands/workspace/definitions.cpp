@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "commands/workspace/workspace_command.hpp"
+#include "tree/paging_args.hpp"
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
 
@@ -14,10 +15,8 @@ using args::Arg;
 using args::Command;
 
 constexpr Arg kListArgs[] = {
-    Arg::option("page_size")
-        .parser(args::integer<std::uint32_t>())
-        .help("Number of items per page"),
-    Arg::option("continuation_token").help("Continuation token from a previous response"),
+    kPageSizeArg,
+    kContinuationTokenArg,
     Arg::option("name_fuzzy")
         .long_name("name")
         .help("Fuzzy filter by workspace name (partial match)"),
