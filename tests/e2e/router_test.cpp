@@ -662,13 +662,13 @@ TEST(RouterStreams, FirstTextBeforeTheLastChunk) {
            {Ms{3000}, events({R"({"choices":[{"delta":{"content":" last"}}]})", "[DONE]"})}}));
   int out[2];
   ASSERT_TRUE(detail::make_pipe(out));
-  detail::SpawnSpec spec;
-  spec.program = TESSAVORIN_BINARY;
-  spec.argv = {spec.program, "router", "chat", "hi", "--model", "m", "--stream"};
-  spec.env = gw.cli.environment({});
-  spec.cwd = gw.cli.work_dir();
-  spec.fds = {-1, out[1], -1};
-  const pid_t pid = detail::spawn(spec);
+  detail::SpawnSpec launch;
+  launch.program = TESSAVORIN_BINARY;
+  launch.argv = {launch.program, "router", "chat", "hi", "--model", "m", "--stream"};
+  launch.env = gw.cli.environment({});
+  launch.cwd = gw.cli.work_dir();
+  launch.fds = {-1, out[1], -1};
+  const pid_t pid = detail::spawn(launch);
   ::close(out[1]);
   ASSERT_GT(pid, 0);
 

@@ -204,14 +204,14 @@ RunResult Cli::run_with(const RunOptions& options) const {
   }
   if (options.stdout_mode == StdoutMode::broken_pipe) close_fd(out[0]);
 
-  detail::SpawnSpec spec;
-  spec.program = program;
-  spec.argv.push_back(program);
-  spec.argv.insert(spec.argv.end(), options.args.begin(), options.args.end());
-  spec.env = environment(options.env);
-  spec.cwd = options.cwd ? resolve(*options.cwd) : work_;
-  spec.fds = {in[0], out[1], err[1]};
-  pid_t pid = detail::spawn(spec);
+  detail::SpawnSpec launch;
+  launch.program = program;
+  launch.argv.push_back(program);
+  launch.argv.insert(launch.argv.end(), options.args.begin(), options.args.end());
+  launch.env = environment(options.env);
+  launch.cwd = options.cwd ? resolve(*options.cwd) : work_;
+  launch.fds = {in[0], out[1], err[1]};
+  pid_t pid = detail::spawn(launch);
   close_fd(in[0]);
   close_fd(out[1]);
   close_fd(err[1]);

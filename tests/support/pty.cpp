@@ -67,15 +67,15 @@ PtySession::PtySession(const Cli& cli, const RunOptions& options) : timeout_(opt
     return;
   }
 
-  detail::SpawnSpec spec;
-  spec.program = program;
-  spec.argv.push_back(program);
-  spec.argv.insert(spec.argv.end(), options.args.begin(), options.args.end());
-  spec.env = cli.environment(options.env, {{"TERM", "xterm-256color"}});
-  spec.cwd = options.cwd ? cli.resolve(*options.cwd) : cli.work_dir();
-  spec.fds = {slave, out[1], slave};
-  spec.new_session = true;
-  pid_ = detail::spawn(spec);
+  detail::SpawnSpec launch;
+  launch.program = program;
+  launch.argv.push_back(program);
+  launch.argv.insert(launch.argv.end(), options.args.begin(), options.args.end());
+  launch.env = cli.environment(options.env, {{"TERM", "xterm-256color"}});
+  launch.cwd = options.cwd ? cli.resolve(*options.cwd) : cli.work_dir();
+  launch.fds = {slave, out[1], slave};
+  launch.new_session = true;
+  pid_ = detail::spawn(launch);
   close(slave);
   close(out[1]);
   if (pid_ < 0) {

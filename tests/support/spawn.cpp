@@ -67,16 +67,16 @@ bool make_pipe(int fds[2]) {
 
 void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-pid_t spawn(const SpawnSpec& spec) {
+pid_t spawn(const SpawnSpec& launch) {
   // Everything the child needs is prepared before fork: between fork and exec only
   // async-signal-safe calls are allowed, since the test process has other threads.
   std::vector<char*> argv;
-  for (const auto& a : spec.argv) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const auto& a : launch.argv) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
-  for (const auto& e : spec.env) envp.push_back(const_cast<char*>(e.c_str()));
+  for (const auto& e : launch.env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
-  const std::string cwd = spec.cwd.string();
+  const std::string cwd = launch.cwd.string();
   long open_max = sysconf(_SC_OPEN_MAX);
   const int fd_limit = open_max > 0 && open_max < 65536 ? static_cast<int>(open_max) : 65536;
 
@@ -91,7 +91,7 @@ pid_t spawn(const SpawnSpec& spec) {
     return -1;
   }
   if (pid == 0) {
-    const int sources[3] = {spec.fds.in, spec.fds.out, spec.fds.err};
+    const int sources[3] = {launch.fds.in, launch.fds.out, launch.fds.err};
     for (int target = 0; target < 3; ++target) {
       if (sources[target] < 0) {
         close(target);
@@ -100,7 +100,7 @@ pid_t spawn(const SpawnSpec& spec) {
       }
     }
     close_from(3, report[1], fd_limit);
-    if (spec.new_session) {
+    if (launch.new_session) {
       if (setsid() < 0) child_fail(report[1]);
       if (ioctl(STDIN_FILENO, TIOCSCTTY, 0) < 0) child_fail(report[1]);
     } else {
@@ -114,11 +114,11 @@ pid_t spawn(const SpawnSpec& spec) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (chdir(cwd.c_str()) != 0) child_fail(report[1]);
-    execve(spec.program.c_str(), argv.data(), envp.data());
+    execve(launch.program.c_str(), argv.data(), envp.data());
     child_fail(report[1]);
   }
 
-  if (!spec.new_session) setpgid(pid, pid);  // also done by the child; whichever runs first
+  if (!launch.new_session) setpgid(pid, pid);  // also done by the child; whichever runs first
   close(report[1]);
   int child_errno = 0;
   ssize_t n;
@@ -129,8 +129,8 @@ pid_t spawn(const SpawnSpec& spec) {
   if (n > 0) {
     int status = 0;
     waitpid(pid, &status, 0);
-    std::vector<std::string> args(spec.argv.begin() + (spec.argv.empty() ? 0 : 1), spec.argv.end());
-    ADD_FAILURE() << "cannot start " << describe(spec.program, args) << ": "
+    std::vector<std::string> args(launch.argv.begin() + (launch.argv.empty() ? 0 : 1), launch.argv.end());
+    ADD_FAILURE() << "cannot start " << describe(launch.program, args) << ": "
                   << std::strerror(child_errno);
     return -1;
   }

@@ -30,7 +30,7 @@ struct SpawnSpec {
 };
 
 // Starts the child; returns its pid, or -1 after adding a test failure that says why.
-pid_t spawn(const SpawnSpec& spec);
+pid_t spawn(const SpawnSpec& launch);
 
 // A pipe whose two ends are close-on-exec and numbered 3 or above, so that they never collide
 // with the standard descriptors in the child. Returns false after adding a test failure.

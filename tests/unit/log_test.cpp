@@ -51,7 +51,7 @@ TEST(LogTest, ParseDirective) {
 TEST(LogTest, FilterFromSpecAndVerbose) {
   struct Case {
     const char* name;
-    std::optional<std::string> spec;
+    std::optional<std::string> filter_text;
     std::uint8_t verbose;
     std::vector<std::pair<std::string, Threshold>> directives;  // longest target first
     std::vector<std::string> complaints;
@@ -82,7 +82,7 @@ TEST(LogTest, FilterFromSpecAndVerbose) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> complaints;
-    Filter filter = Filter::parse(c.spec, c.verbose, complaints);
+    Filter filter = Filter::parse(c.filter_text, c.verbose, complaints);
     std::vector<std::pair<std::string, Threshold>> got;
     for (const auto& d : filter.directives()) got.emplace_back(d.target, d.level);
     EXPECT_EQ(got, c.directives);

@@ -164,11 +164,11 @@ std::expected<Directive, std::string> parse_directive(std::string_view piece) {
   return Directive{std::string(target), *level};
 }
 
-Filter Filter::parse(std::optional<std::string_view> spec, std::uint8_t verbose,
+Filter Filter::parse(std::optional<std::string_view> filter_text, std::uint8_t verbose,
                      std::vector<std::string>& complaints) {
   Filter filter;
-  std::string_view rest = spec.value_or("");
-  while (spec) {
+  std::string_view rest = filter_text.value_or("");
+  while (filter_text) {
     std::size_t comma = rest.find(',');
     std::string_view piece = rest.substr(0, comma);
     if (!trim_ascii(piece).empty()) {
@@ -301,13 +301,13 @@ Result<void> install(std::uint8_t verbose) {
   if (g_installed.exchange(true)) return fail("logging is already installed for this process");
 
   // The variables are read once: later changes of the environment have no effect.
-  std::optional<std::string_view> spec;
+  std::optional<std::string_view> filter_text;
   if (const char* value = std::getenv("TESSAVORIN_LOG");
       value != nullptr && text::is_valid_utf8(value)) {
-    spec = value;
+    filter_text = value;
   }
   std::vector<std::string> complaints;
-  Filter filter = Filter::parse(spec, verbose, complaints);
+  Filter filter = Filter::parse(filter_text, verbose, complaints);
   for (const std::string& complaint : complaints) write_all(STDERR_FILENO, complaint + "\n");
   bool colour = colour_from_no_color(std::getenv("NO_COLOR"));
 

@@ -65,7 +65,7 @@ class Filter {
   // Parses a comma-separated directive list. Empty pieces are skipped; each bad piece adds
   // "ignoring `{piece}`: {reason}" to `complaints` and is skipped. Without any valid directive
   // the filter is `verbose`'s level for every target.
-  static Filter parse(std::optional<std::string_view> spec, std::uint8_t verbose,
+  static Filter parse(std::optional<std::string_view> filter_text, std::uint8_t verbose,
                       std::vector<std::string>& complaints);
   // One directive without a target.
   static Filter everything_at(Threshold level);
