@@ -16,21 +16,10 @@ namespace {
 using tessavorin::testing::Cli;
 using tessavorin::testing::FakeService;
 using tessavorin::testing::Reply;
+using tessavorin::testing::with_base;
 
 constexpr std::string_view kKey = "tsk_test_0123456789abcdef";
 constexpr std::string_view kPath = "/admin/v1/audit-logs";
-
-Reply ok(const std::string& data) {
-  return Reply::json(200, R"({"success":true,"data":)" + data + "}");
-}
-
-std::string with_base(std::string text, const std::string& base) {
-  for (auto at = text.find("{base}"); at != std::string::npos; at = text.find("{base}", at)) {
-    text.replace(at, 6, base);
-    at += base.size();
-  }
-  return text;
-}
 
 // `n` comma-separated pieces "p0,p1,...".
 std::string pieces(int n) {
@@ -54,7 +43,7 @@ struct Case {
   int status = 0;
   std::string out = kEmptyPage;
   std::string err = {};
-  Reply reply = ok("{}");
+  Reply reply = Reply::envelope_text("{}");
   // Sets up the configuration; by default a login of the profile `default`.
   std::function<void(Cli&, const std::string&)> setup = {};
   std::string command = "audit-log";
@@ -131,7 +120,7 @@ TEST(AuditLogList, QueryAndOutput) {
   "continuation_token": null
 }
 )",
-       .reply = ok(R"({"items":[{"z_extra":null,"target":{"id":"p-2"},"result":"succeeded",)"
+       .reply = Reply::envelope_text(R"({"items":[{"z_extra":null,"target":{"id":"p-2"},"result":"succeeded",)"
                    R"("id":"ev-1","created_at":1767225600,"category":"management",)"
                    R"("actor":{"kind":"api_key","id":"p-1"},"action":"member:change_role",)"
                    R"("a_extra":[1]},)"
@@ -147,7 +136,7 @@ TEST(AuditLogList, QueryAndOutput) {
                 "&target_type=principal&target_id=id%26%3D1%2F%C3%A9&result=partial"
                 "&start_time=1&end_time=7948801",
        .out = "{\n  \"items\": [],\n  \"total\": 3,\n  \"continuation_token\": \"next\"\n}\n",
-       .reply = ok(R"({"continuation_token":"next","total":3})")},
+       .reply = Reply::envelope_text(R"({"continuation_token":"next","total":3})")},
       {.name = "the alias, and one bound alone is sent without a window check",
        .args = {"--start-time", "1"},
        .query = "start_time=1",
@@ -263,7 +252,7 @@ TEST(AuditLogList, FailedReplies) {
               "    HTTP 200 OK\n"
               "    {\"success\":true,\"data\":{\"items\":[{\"id\":\"e\",\"created_at\":1,"
               "\"category\":\"system\",\"action\":\"a\",\"result\":\"failed\"}]}}\n",
-       .reply = ok(R"({"items":[{"id":"e","created_at":1,"category":"system","action":"a",)"
+       .reply = Reply::envelope_text(R"({"items":[{"id":"e","created_at":1,"category":"system","action":"a",)"
                    R"("result":"failed"}]})")},
       {.name = "an error envelope",
        .args = {"--page-size", "5"},

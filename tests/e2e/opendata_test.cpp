@@ -19,23 +19,10 @@ namespace {
 using tessavorin::testing::Cli;
 using tessavorin::testing::FakeService;
 using tessavorin::testing::Reply;
+using tessavorin::testing::with_base;
 
 constexpr std::string_view kKey = "tsk_test_0123456789abcdef";
 constexpr std::string_view kPath = "/api/v1/industry-opendata";
-
-// A successful envelope around raw JSON text, so the order of its members is the test's.
-Reply ok(const std::string& data) {
-  return Reply::json(200, R"({"success":true,"data":)" + data + "}");
-}
-
-// Replaces every "{base}" with the fake service's URL.
-std::string with_base(std::string text, const std::string& base) {
-  for (auto at = text.find("{base}"); at != std::string::npos; at = text.find("{base}", at)) {
-    text.replace(at, 6, base);
-    at += base.size();
-  }
-  return text;
-}
 
 struct Case {
   std::string name;
@@ -77,7 +64,7 @@ void run_case(const Case& c) {
 TEST(OpendataList, RequestAndOutput) {
   const std::vector<Case> cases = {
       {.name = "records print known members in order, unknown ones after them by key",
-       .reply = ok(R"([{"region":"eu","name":"Finance","id":"finance","alpha":{"b":1,"a":[2]},)"
+       .reply = Reply::envelope_text(R"([{"region":"eu","name":"Finance","id":"finance","alpha":{"b":1,"a":[2]},)"
                    R"("description":"Markets"},)"
                    R"({"id":"research/academic","description":null,"name":null},)"
                    R"({"id":"x","zeta":null}])"),
@@ -103,9 +90,9 @@ TEST(OpendataList, RequestAndOutput) {
   }
 ]
 )"},
-      {.name = "an empty list prints []", .reply = ok("[]"), .out = "[]\n"},
+      {.name = "an empty list prints []", .reply = Reply::envelope_text("[]"), .out = "[]\n"},
       {.name = "numbers of kept members print in their shortest form",
-       .reply = ok(R"([{"id":"n","big":1E+16,"small":0.00000015,"tiny":1e-05,"rate":1.50,)"
+       .reply = Reply::envelope_text(R"([{"id":"n","big":1E+16,"small":0.00000015,"tiny":1e-05,"rate":1.50,)"
                    R"("count":10}])"),
        .out = R"([
   {
@@ -119,7 +106,7 @@ TEST(OpendataList, RequestAndOutput) {
 ]
 )"},
       {.name = "a global option after the subcommand",
-       .reply = ok(R"([{"id":"a"}])"),
+       .reply = Reply::envelope_text(R"([{"id":"a"}])"),
        .args = {"opendata", "list", "--profile", "default"},
        .out = "[\n  {\n    \"id\": \"a\"\n  }\n]\n"},
   };
@@ -133,14 +120,14 @@ TEST(OpendataList, FailedReplies) {
       "https://api.tessavorin.com/openapi/tessavorin\n";
   const std::vector<Case> cases = {
       {.name = "a record without id fails the whole list and prints nothing",
-       .reply = ok(R"([{"id":"a"},{"name":"b"}])"),
+       .reply = Reply::envelope_text(R"([{"id":"a"},{"name":"b"}])"),
        .status = 1,
        .err = "Error: list opendata\n\nCaused by:\n"
               "    unexpected API data from {base}/api/v1/industry-opendata: missing field `id`\n"
               "    HTTP 200 OK\n"
               "    {\"success\":true,\"data\":[{\"id\":\"a\"},{\"name\":\"b\"}]}\n"},
       {.name = "a member given twice inside data",
-       .reply = ok(R"([{"id":"a","id":"b"}])"),
+       .reply = Reply::envelope_text(R"([{"id":"a","id":"b"}])"),
        .status = 1,
        .err = "Error: list opendata\n\nCaused by:\n"
               "    unexpected API data from {base}/api/v1/industry-opendata: duplicate field "
@@ -148,7 +135,7 @@ TEST(OpendataList, FailedReplies) {
               "    HTTP 200 OK\n"
               "    {\"success\":true,\"data\":[{\"id\":\"a\",\"id\":\"b\"}]}\n"},
       {.name = "data that is an object instead of a list",
-       .reply = ok(R"({"id":"a"})"),
+       .reply = Reply::envelope_text(R"({"id":"a"})"),
        .status = 1,
        .err = "Error: list opendata\n\nCaused by:\n"
               "    unexpected API data from {base}/api/v1/industry-opendata: invalid type: map, "
@@ -199,7 +186,7 @@ TEST(OpendataList, FailedReplies) {
               "    {\"data\":{\"Password\":\"REDACTED\",\"x\":1},\"message\":\"bad\","
               "\"success\":false}\n"},
       {.name = "not logged in: no request",
-       .reply = ok("[]"),
+       .reply = Reply::envelope_text("[]"),
        .status = 1,
        .err = "Error: resolve API credentials\n\nCaused by:\n"
               "    not logged in; run `tessavorin auth login`\n",
@@ -284,7 +271,7 @@ TEST(OpendataList, ConnectionFailures) {
 TEST(OpendataList, TraceLogHidesSecrets) {
   FakeService service;
   service.on("GET", std::string(kPath),
-             ok(R"([{"id":"a","appSecret":{"k":"s3cr3t-value"},)"
+             Reply::envelope_text(R"([{"id":"a","appSecret":{"k":"s3cr3t-value"},)"
                 R"("download":"https://bucket.example/o?X-Amz-Signature=deadbeef&X-Amz-Date=1"}])"));
   Cli cli;
   cli.login(service.base_url(), std::string(kKey));

@@ -20,24 +20,11 @@ using tessavorin::testing::Cli;
 using tessavorin::testing::FakeService;
 using tessavorin::testing::PtySession;
 using tessavorin::testing::Reply;
+using tessavorin::testing::with_base;
 using tessavorin::testing::RunOptions;
 namespace keys = tessavorin::testing::keys;
 
 constexpr std::string_view kKey = "tsk_test_0123456789abcdef";
-
-// A successful envelope around raw JSON text, so the order of its members is the test's.
-Reply ok(const std::string& data) {
-  return Reply::json(200, R"({"success":true,"data":)" + data + "}");
-}
-
-// Replaces every "{base}" with the fake service's URL.
-std::string with_base(std::string text, const std::string& base) {
-  for (auto at = text.find("{base}"); at != std::string::npos; at = text.find("{base}", at)) {
-    text.replace(at, 6, base);
-    at += base.size();
-  }
-  return text;
-}
 
 const std::string kAlphaJson =
     R"({"zeta":null,"id":"ws-1","name":"Alpha","custom_id":"alpha","created_at":"2026-01-01",)"
@@ -159,7 +146,7 @@ TEST(WorkspaceCommand, RequestsAndOutput) {
        .args = {"workspace", "list", "--name", "", "--continuation-token", "a b&c/é",
                 "--page-size", "0"},
        .routes = {{"GET", "/api/v3/workspaces",
-                   ok(R"({"total":9,"continuation_token":"n-2","items":[)" + kBareJson + "]}")}},
+                   Reply::envelope_text(R"({"total":9,"continuation_token":"n-2","items":[)" + kBareJson + "]}")}},
        .requests = {{"GET",
                      "/api/v3/workspaces?page_size=0&continuation_token=a+b%26c%2F%C3%A9"
                      "&name_fuzzy=",
@@ -181,46 +168,46 @@ TEST(WorkspaceCommand, RequestsAndOutput) {
 )"},
       {.name = "list through the alias; an empty page prints empty items and a null token",
        .args = {"ws", "list"},
-       .routes = {{"GET", "/api/v3/workspaces", ok("{}")}},
+       .routes = {{"GET", "/api/v3/workspaces", Reply::envelope_text("{}")}},
        .requests = {{"GET", "/api/v3/workspaces", ""}},
        .out = "{\n  \"items\": [],\n  \"continuation_token\": null\n}\n"},
       {.name = "create without description sends exactly name and custom_id",
        .args = {"workspace", "create", "--custom-id", "alpha", "--name", "Alpha \"A\""},
-       .routes = {{"POST", "/api/v3/workspaces", ok(kAlphaJson)}},
+       .routes = {{"POST", "/api/v3/workspaces", Reply::envelope_text(kAlphaJson)}},
        .requests = {{"POST", "/api/v3/workspaces",
                      R"({"name":"Alpha \"A\"","custom_id":"alpha"})"}},
        .out = kAlphaOut},
       {.name = "create with an empty description sends it",
        .args = {"workspace", "create", "--name", "", "--custom-id", "", "--description", ""},
-       .routes = {{"POST", "/api/v3/workspaces", ok(kBareJson)}},
+       .routes = {{"POST", "/api/v3/workspaces", Reply::envelope_text(kBareJson)}},
        .requests = {{"POST", "/api/v3/workspaces",
                      R"({"name":"","custom_id":"","description":""})"}},
        .out = kBareOut},
       {.name = "get by id",
        .args = {"workspace", "get", "ws-1"},
-       .routes = {{"GET", "/api/v3/workspaces/ws-1", ok(kAlphaJson)}},
+       .routes = {{"GET", "/api/v3/workspaces/ws-1", Reply::envelope_text(kAlphaJson)}},
        .requests = {{"GET", "/api/v3/workspaces/ws-1", ""}},
        .out = kAlphaOut},
       {.name = "get by custom id: one encoded segment and the flag query",
        .args = {"workspace", "get", "--by-custom-id", "my ws/1?x"},
-       .routes = {{"GET", "/api/v3/workspaces/my%20ws%2F1%3Fx", ok(kBareJson)}},
+       .routes = {{"GET", "/api/v3/workspaces/my%20ws%2F1%3Fx", Reply::envelope_text(kBareJson)}},
        .requests = {{"GET", "/api/v3/workspaces/my%20ws%2F1%3Fx?by_custom_id=true", ""}},
        .out = kBareOut},
       {.name = "update sends only what was given, metadata keys sorted",
        .args = {"workspace", "update", "ws-2", "--metadata", R"({"b":"2","a":"1","B":""})",
                 "--description", "", "--name", " New "},
-       .routes = {{"PATCH", "/api/v3/workspaces/ws-2", ok(kBareJson)}},
+       .routes = {{"PATCH", "/api/v3/workspaces/ws-2", Reply::envelope_text(kBareJson)}},
        .requests = {{"PATCH", "/api/v3/workspaces/ws-2",
                      R"({"name":" New ","description":"","metadata":{"B":"","a":"1","b":"2"}})"}},
        .out = kBareOut},
       {.name = "update with an empty metadata object clears it",
        .args = {"workspace", "update", "ws-2", "--metadata", "{}"},
-       .routes = {{"PATCH", "/api/v3/workspaces/ws-2", ok(kBareJson)}},
+       .routes = {{"PATCH", "/api/v3/workspaces/ws-2", Reply::envelope_text(kBareJson)}},
        .requests = {{"PATCH", "/api/v3/workspaces/ws-2", R"({"metadata":{}})"}},
        .out = kBareOut},
       {.name = "a reply without name fails to decode under the operation",
        .args = {"workspace", "get", "ws-3"},
-       .routes = {{"GET", "/api/v3/workspaces/ws-3", ok(R"({"id":"ws-3"})")}},
+       .routes = {{"GET", "/api/v3/workspaces/ws-3", Reply::envelope_text(R"({"id":"ws-3"})")}},
        .requests = {{"GET", "/api/v3/workspaces/ws-3", ""}},
        .status = 1,
        .err = "Error: get workspace\n\nCaused by:\n"
@@ -258,8 +245,8 @@ TEST(WorkspaceCommand, DeleteGuardAndForgetting) {
   const std::vector<Case> cases = {
       {.name = "delete of a workspace two profiles remember",
        .args = {"workspace", "delete", " ws-1 ", "--confirm", "Alpha"},
-       .routes = {{"GET", "/api/v3/workspaces/ws-1", ok(alpha_named)},
-                  {"DELETE", "/api/v3/workspaces/ws-1", ok("null")}},
+       .routes = {{"GET", "/api/v3/workspaces/ws-1", Reply::envelope_text(alpha_named)},
+                  {"DELETE", "/api/v3/workspaces/ws-1", Reply::envelope_text("null")}},
        .requests = {{"GET", "/api/v3/workspaces/ws-1", ""},
                     {"DELETE", "/api/v3/workspaces/ws-1", ""}},
        .out = "Deleted workspace `ws-1` (Alpha)\n"
@@ -272,15 +259,15 @@ TEST(WorkspaceCommand, DeleteGuardAndForgetting) {
        .setup = three_profiles},
       {.name = "delete of a workspace nobody remembers leaves config.toml alone",
        .args = {"workspace", "delete", "ws-1", "--confirm", "Alpha"},
-       .routes = {{"GET", "/api/v3/workspaces/ws-1", ok(alpha_named)},
-                  {"DELETE", "/api/v3/workspaces/ws-1", ok("{}")}},
+       .routes = {{"GET", "/api/v3/workspaces/ws-1", Reply::envelope_text(alpha_named)},
+                  {"DELETE", "/api/v3/workspaces/ws-1", Reply::envelope_text("{}")}},
        .requests = {{"GET", "/api/v3/workspaces/ws-1", ""},
                     {"DELETE", "/api/v3/workspaces/ws-1", ""}},
        .out = "Deleted workspace `ws-1` (Alpha)\n"},
       {.name = "the default workspace is refused even with its name",
        .args = {"workspace", "delete", "ws-1", "--confirm", "Default"},
        .routes = {{"GET", "/api/v3/workspaces/ws-1",
-                   ok(R"({"id":"ws-1","name":"Default","custom_id":"_sys_default_workspace"})")}},
+                   Reply::envelope_text(R"({"id":"ws-1","name":"Default","custom_id":"_sys_default_workspace"})")}},
        .requests = {{"GET", "/api/v3/workspaces/ws-1", ""}},
        .status = 1,
        .err = "Error: refusing to delete `ws-1`: it is the team's default workspace (custom_id "
@@ -290,7 +277,7 @@ TEST(WorkspaceCommand, DeleteGuardAndForgetting) {
       {.name = "a confirmation differing in case and blanks is refused, both quoted",
        .args = {"workspace", "delete", "ws-1", "--confirm", " alpha\t\"x\" "},
        .routes = {{"GET", "/api/v3/workspaces/ws-1",
-                   ok(R"({"id":"ws-1","name":"Alpha\\\"x\"","custom_id":"a"})")}},
+                   Reply::envelope_text(R"({"id":"ws-1","name":"Alpha\\\"x\"","custom_id":"a"})")}},
        .requests = {{"GET", "/api/v3/workspaces/ws-1", ""}},
        .status = 1,
        .err = "Error: refusing to delete `ws-1`: --confirm \" alpha\\t\\\"x\\\" \" does not match "
@@ -298,14 +285,14 @@ TEST(WorkspaceCommand, DeleteGuardAndForgetting) {
       {.name = "control characters of either value are escaped, the C1 ones too",
        .args = {"workspace", "delete", "ws-1", "--confirm", "A\xc2\x9b" "1m"},
        .routes = {{"GET", "/api/v3/workspaces/ws-1",
-                   ok(R"({"id":"ws-1","name":"A\u0085\u001b","custom_id":"a"})")}},
+                   Reply::envelope_text(R"({"id":"ws-1","name":"A\u0085\u001b","custom_id":"a"})")}},
        .requests = {{"GET", "/api/v3/workspaces/ws-1", ""}},
        .status = 1,
        .err = "Error: refusing to delete `ws-1`: --confirm \"A\\u{9b}1m\" does not match its "
               "name \"A\\u{85}\\u{1b}\"\n"},
       {.name = "a failed read deletes nothing",
        .args = {"workspace", "delete", "ws-1", "--confirm", "Alpha"},
-       .routes = {{"GET", "/api/v3/workspaces/ws-1", ok("[]")}},
+       .routes = {{"GET", "/api/v3/workspaces/ws-1", Reply::envelope_text("[]")}},
        .requests = {{"GET", "/api/v3/workspaces/ws-1", ""}},
        .status = 1,
        .err = "Error: read workspace `ws-1` to confirm against\n\nCaused by:\n"
@@ -329,13 +316,13 @@ TEST(WorkspaceCommand, RememberedWorkspace) {
   const std::vector<Case> cases = {
       {.name = "use by id stores the id the service returned",
        .args = {"workspace", "use", "alpha"},
-       .routes = {{"GET", "/api/v3/workspaces/alpha", ok(kAlphaJson)}},
+       .routes = {{"GET", "/api/v3/workspaces/alpha", Reply::envelope_text(kAlphaJson)}},
        .requests = {{"GET", "/api/v3/workspaces/alpha", ""}},
        .out = "profile `default` now uses Alpha (ws-1)\n",
        .config = remembered},
       {.name = "use for a profile with credentials but no config entry adds the entry",
        .args = {"--profile", "other", "workspace", "use", "ws-1"},
-       .routes = {{"GET", "/api/v3/workspaces/ws-1", ok(kAlphaJson)}},
+       .routes = {{"GET", "/api/v3/workspaces/ws-1", Reply::envelope_text(kAlphaJson)}},
        .requests = {{"GET", "/api/v3/workspaces/ws-1", ""}},
        .out = "profile `other` now uses Alpha (ws-1)\n",
        .config = "active_profile = \"default\"\n\n[profiles.default]\nbase_url = \"{base}\"\n\n"
@@ -353,14 +340,14 @@ TEST(WorkspaceCommand, RememberedWorkspace) {
        .env = {{"TESSAVORIN_BASE_URL", "{base}"}}},
       {.name = "use without id and one workspace takes it without a prompt",
        .args = {"workspace", "use"},
-       .routes = {{"GET", "/api/v3/workspaces", ok(R"({"items":[)" + kAlphaJson + "]}")}},
+       .routes = {{"GET", "/api/v3/workspaces", Reply::envelope_text(R"({"items":[)" + kAlphaJson + "]}")}},
        .requests = {{"GET", "/api/v3/workspaces?page_size=50", ""}},
        .out = "only one workspace available: Alpha (ws-1)\n"
               "profile `default` now uses Alpha (ws-1)\n",
        .config = remembered},
       {.name = "use without id and no workspaces",
        .args = {"workspace", "use"},
-       .routes = {{"GET", "/api/v3/workspaces", ok(R"({"items":[]})")}},
+       .routes = {{"GET", "/api/v3/workspaces", Reply::envelope_text(R"({"items":[]})")}},
        .requests = {{"GET", "/api/v3/workspaces?page_size=50", ""}},
        .status = 1,
        .err = "Error: no workspaces found for this account\n"
@@ -369,7 +356,7 @@ TEST(WorkspaceCommand, RememberedWorkspace) {
       {.name = "use without id and several workspaces needs a terminal",
        .args = {"workspace", "use"},
        .routes = {{"GET", "/api/v3/workspaces",
-                   ok(R"({"items":[)" + kAlphaJson + "," + kBareJson + "]}")}},
+                   Reply::envelope_text(R"({"items":[)" + kAlphaJson + "," + kBareJson + "]}")}},
        .requests = {{"GET", "/api/v3/workspaces?page_size=50", ""}},
        .status = 1,
        .err = "Error: interactive prompts require a TTY; pass flags for non-interactive use\n"},
@@ -521,7 +508,7 @@ TEST(WorkspaceCommand, HelpTexts) {
 TEST(WorkspaceCommand, UseChoosesFromTheListOnATerminal) {
   FakeService service;
   service.on("GET", "/api/v3/workspaces",
-             ok(R"({"items":[)" + kAlphaJson + "," + kBareJson + "]}"));
+             Reply::envelope_text(R"({"items":[)" + kAlphaJson + "," + kBareJson + "]}"));
   Cli cli;
   cli.login(service.base_url());
   PtySession session(cli, {"workspace", "use"});

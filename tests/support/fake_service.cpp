@@ -216,6 +216,10 @@ Reply Reply::envelope(const nlohmann::ordered_json& data) {
   return json(200, body.dump());
 }
 
+Reply Reply::envelope_text(const std::string& data) {
+  return json(200, R"({"success":true,"data":)" + data + "}");
+}
+
 Reply Reply::api_error(int status, std::string error_code, std::string message) {
   nlohmann::ordered_json body = {{"success", false},
                                  {"error_code", std::move(error_code)},
@@ -426,6 +430,14 @@ bool FakeService::send_reply(int fd, const RecordedRequest& request, const Reply
     if (!text.empty() && !send_all(fd, chunk(text))) return false;
   }
   return reply.cut || send_all(fd, "0\r\n\r\n");
+}
+
+std::string with_base(std::string text, const std::string& base) {
+  for (auto at = text.find("{base}"); at != std::string::npos; at = text.find("{base}", at)) {
+    text.replace(at, 6, base);
+    at += base.size();
+  }
+  return text;
 }
 
 }  // namespace tessavorin::testing

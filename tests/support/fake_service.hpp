@@ -39,6 +39,8 @@ struct Reply {
 
   static Reply json(int status, std::string body);  // content-type application/json
   static Reply envelope(const nlohmann::ordered_json& data);  // 200 {"success":true,"data":...}
+  // The same around raw JSON text, so that member order and spelling are the test's own.
+  static Reply envelope_text(const std::string& data);
   // An error envelope: {"success":false,"error_code":...,"message":...,"data":null}.
   static Reply api_error(int status, std::string error_code, std::string message);
   static Reply sse(std::vector<std::pair<Ms, std::string>> chunks);  // 200 text/event-stream
@@ -107,5 +109,9 @@ class FakeService {
   std::set<int> open_fds_;
   std::vector<std::thread> workers_;
 };
+
+// `text` with every "{base}" replaced by a service's base URL, for expected messages that name
+// the URL the program requested.
+std::string with_base(std::string text, const std::string& base);
 
 }  // namespace tessavorin::testing

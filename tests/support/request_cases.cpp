@@ -13,13 +13,6 @@ std::string indent(const std::string& text) {
   return out;
 }
 
-std::string with_base(std::string text, const std::string& base) {
-  for (auto at = text.find("{base}"); at != std::string::npos; at = text.find("{base}", at)) {
-    text.replace(at, 6, base);
-  }
-  return text;
-}
-
 void run_request_cases(const std::vector<RequestCase>& cases) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -37,9 +37,6 @@ struct RequestCase {
   bool err_is_prefix = false;  // `err` is only the start of standard error
 };
 
-// `text` with "{base}" replaced by the service's base URL.
-std::string with_base(std::string text, const std::string& base);
-
 void run_request_cases(const std::vector<RequestCase>& cases);
 
 }  // namespace tessavorin::testing
