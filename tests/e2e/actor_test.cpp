@@ -308,11 +308,7 @@ TEST(ActorCommand, UpdateCheckRunsBeforeTheConfigurationIsRead) {
 }
 
 TEST(ActorCommand, UsageErrorsStopBeforeTheHandler) {
-  struct UsageCase {
-    std::vector<std::string> args;
-    std::string err;  // part of standard error
-  };
-  const std::vector<UsageCase> cases = {
+  const std::vector<tessavorin::testing::UsageCase> cases = {
       {{"actor", "update", "a1", "--tags", "a", "--clear-tags"}, "cannot be used with"},
       {{"actor", "list", "--page-size", "4294967296"}, "--page-size <PAGE_SIZE>"},
       {{"actor", "list", "--tags", "a,,b"},
@@ -322,17 +318,7 @@ TEST(ActorCommand, UsageErrorsStopBeforeTheHandler) {
       {{"actor", "unbind", "--workspace", "w"}, "--actor <ACTOR>"},
       {{"actor"}, "Usage: tessavorin actor [OPTIONS] <COMMAND>"},
   };
-  FakeService service;
-  Cli cli;
-  cli.login(service.base_url());
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args.back());
-    const auto got = cli.run(c.args);
-    EXPECT_EQ(got.status, 2);
-    EXPECT_EQ(got.out, "");
-    EXPECT_NE(got.err.find(c.err), std::string::npos) << got.err;
-  }
-  EXPECT_TRUE(service.requests().empty());
+  tessavorin::testing::run_usage_cases(cases);
 }
 
 }  // namespace

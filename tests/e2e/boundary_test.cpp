@@ -254,11 +254,7 @@ TEST(BoundaryCommand, UpdateCheckRunsBeforeTheConfigurationIsRead) {
 }
 
 TEST(BoundaryCommand, UsageErrorsStopBeforeTheHandler) {
-  struct UsageCase {
-    std::vector<std::string> args;
-    std::string err;  // part of standard error
-  };
-  const std::vector<UsageCase> cases = {
+  const std::vector<tessavorin::testing::UsageCase> cases = {
       {{"boundary", "update", "b1", "--projects", "p", "--clear-projects"}, "cannot be used with"},
       {{"boundary", "update", "b1", "--clear-agent", "--agent", "g"}, "cannot be used with"},
       {{"boundary", "update", "b1", "--human-actor", "h", "--clear-human-actor"},
@@ -278,17 +274,7 @@ TEST(BoundaryCommand, UsageErrorsStopBeforeTheHandler) {
       {{"boundary", "get", "  "}, "must not be empty"},
       {{"boundary"}, "Usage: tessavorin boundary [OPTIONS] <COMMAND>"},
   };
-  FakeService service;
-  Cli cli;
-  cli.login(service.base_url());
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args.back());
-    const auto got = cli.run(c.args);
-    EXPECT_EQ(got.status, 2);
-    EXPECT_EQ(got.out, "");
-    EXPECT_NE(got.err.find(c.err), std::string::npos) << got.err;
-  }
-  EXPECT_TRUE(service.requests().empty());
+  tessavorin::testing::run_usage_cases(cases);
 }
 
 }  // namespace

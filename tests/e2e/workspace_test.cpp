@@ -12,6 +12,7 @@
 
 #include "tests/support/fake_service.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/request_cases.hpp"
 #include "tests/support/pty.hpp"
 
 namespace {
@@ -451,11 +452,7 @@ TEST(WorkspaceCommand, LocalChecksSendNothing) {
 }
 
 TEST(WorkspaceCommand, UsageErrors) {
-  struct UsageCase {
-    std::vector<std::string> args;
-    std::string err;  // a line of the usage error
-  };
-  const std::vector<UsageCase> cases = {
+  const std::vector<tessavorin::testing::UsageCase> cases = {
       {{"workspace", "use", "--clear", "ws-1"}, "cannot be used with"},
       {{"workspace", "update", "ws-1", "--name", ""},
        "invalid value '' for '--name <NAME>': must be 1 to 255 characters, got 0"},
@@ -470,17 +467,7 @@ TEST(WorkspaceCommand, UsageErrors) {
       {{"workspace", "list", "--page-size", "-1"}, "--page-size <PAGE_SIZE>"},
       {{"workspace", "current", "x"}, "unexpected argument 'x' found"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args[1] + " " + c.args[2]);
-    FakeService service;
-    Cli cli;
-    cli.login(service.base_url());
-    const auto got = cli.run(c.args);
-    EXPECT_EQ(got.status, 2);
-    EXPECT_EQ(got.out, "");
-    EXPECT_NE(got.err.find(c.err), std::string::npos) << got.err;
-    EXPECT_TRUE(service.requests().empty());
-  }
+  tessavorin::testing::run_usage_cases(cases);
 }
 
 TEST(WorkspaceCommand, HelpTexts) {

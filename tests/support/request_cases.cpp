@@ -53,4 +53,20 @@ void run_request_cases(const std::vector<RequestCase>& cases) {
   }
 }
 
+void run_usage_cases(const std::vector<UsageCase>& cases) {
+  FakeService service;
+  Cli cli;
+  cli.login(service.base_url());
+  for (const auto& c : cases) {
+    std::string line;
+    for (const auto& arg : c.args) line += (line.empty() ? "" : " ") + arg;
+    SCOPED_TRACE(line);
+    const auto got = cli.run(c.args);
+    EXPECT_EQ(got.status, 2);
+    EXPECT_EQ(got.out, "");
+    EXPECT_NE(got.err.find(c.err), std::string::npos) << got.err;
+  }
+  EXPECT_TRUE(service.requests().empty());
+}
+
 }  // namespace tessavorin::testing

@@ -39,4 +39,13 @@ struct RequestCase {
 
 void run_request_cases(const std::vector<RequestCase>& cases);
 
+// A command line the parser must refuse: status 2, nothing on standard output, `err` somewhere
+// in standard error, and no request sent (the profile is logged in, so nothing else stops it).
+struct UsageCase {
+  std::vector<std::string> args;
+  std::string err;
+};
+
+void run_usage_cases(const std::vector<UsageCase>& cases);
+
 }  // namespace tessavorin::testing
