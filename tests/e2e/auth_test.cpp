@@ -22,6 +22,7 @@ using tessavorin::testing::Cli;
 using tessavorin::testing::EnvChange;
 using tessavorin::testing::FakeService;
 using tessavorin::testing::Reply;
+using tessavorin::testing::with_base;
 using tessavorin::testing::RunOptions;
 using tessavorin::testing::RunResult;
 using ::testing::HasSubstr;
@@ -102,7 +103,7 @@ class AuthTest : public ::testing::Test {
 TEST_F(AuthTest, LoginStoresTheVerifiedKeyBaseUrlAndActiveProfile) {
   struct Case {
     std::string name;
-    std::vector<std::string> args;  // {url} is the fake service
+    std::vector<std::string> args;  // {base} is the fake service
     std::vector<EnvChange> env;
     bool existing;  // profiles `a` (with a workspace) and `default` are logged in before
     std::string profile;
@@ -201,18 +202,18 @@ TEST_F(AuthTest, FailedLoginWritesNothing) {
     std::vector<std::string> args;
     std::optional<Reply> reply;  // the fake's answer to the proof
     std::size_t requests;
-    std::string err;  // the whole of standard error; {url} is the fake service
+    std::string err;  // the whole of standard error; {base} is the fake service
   };
   const std::vector<Case> cases = {
-      {"key rejected", {"auth", "login", "--api-key", "tsk_bad_key1", "--base-url", "{url}"},
+      {"key rejected", {"auth", "login", "--api-key", "tsk_bad_key1", "--base-url", "{base}"},
        rejected_key(), 1,
-       "Error: could not verify API key against {url}\n\nCaused by:\n"
+       "Error: could not verify API key against {base}\n\nCaused by:\n"
        "    API key was rejected by the server (authentication_error): invalid api key\n"
        "    HTTP 401 Unauthorized\n"
        "    {\"error\":{\"type\":\"authentication_error\",\"message\":\"invalid api key\"}}\n"},
-      {"API error", {"auth", "--profile", "work", "login", "--api-key", "k", "--base-url", "{url}"},
+      {"API error", {"auth", "--profile", "work", "login", "--api-key", "k", "--base-url", "{base}"},
        Reply::api_error(500, "internal", "boom"), 1, ""},
-      {"blank key", {"auth", "login", "--api-key", "   ", "--base-url", "{url}"}, std::nullopt, 0,
+      {"blank key", {"auth", "login", "--api-key", "   ", "--base-url", "{base}"}, std::nullopt, 0,
        "Error: API key must not be empty\n"},
       {"invalid base URL is reported before the blank key",
        {"auth", "login", "--api-key", "   ", "--base-url", "ftp://host/x"}, std::nullopt, 0,
@@ -220,11 +221,11 @@ TEST_F(AuthTest, FailedLoginWritesNothing) {
        "    invalid base URL `ftp://host/x` from --base-url: it must start with http:// or "
        "https://\n"},
       {"base URL with a query",
-       {"auth", "login", "--api-key", "tsk_k", "--base-url", "{url}/x?"}, std::nullopt, 0,
+       {"auth", "login", "--api-key", "tsk_k", "--base-url", "{base}/x?"}, std::nullopt, 0,
        "Error: resolve base URL for login\n\nCaused by:\n"
-       "    invalid base URL `{url}/x?` from --base-url: it must not contain `?` or `#`, because "
+       "    invalid base URL `{base}/x?` from --base-url: it must not contain `?` or `#`, because "
        "request paths are appended to it\n"},
-      {"no key and no terminal", {"auth", "login", "--base-url", "{url}"}, std::nullopt, 0,
+      {"no key and no terminal", {"auth", "login", "--base-url", "{base}"}, std::nullopt, 0,
        "Error: interactive prompts require a TTY; pass flags for non-interactive use\n"},
       {"no key, no endpoint and no terminal", {"auth", "login"}, std::nullopt, 0,
        "Error: interactive prompts require a TTY; pass flags for non-interactive use\n"},
@@ -237,18 +238,14 @@ TEST_F(AuthTest, FailedLoginWritesNothing) {
     sandbox.login("http://127.0.0.1:9/old", "tsk_old_key1", "old");
     const auto config_before = contents(sandbox, sandbox.config_file());
     const auto credentials_before = contents(sandbox, sandbox.credentials_file());
-    auto fill = [&](std::string s) {
-      for (auto at = s.find("{url}"); at != std::string::npos; at = s.find("{url}"))
-        s.replace(at, 5, svc.base_url());
-      return s;
-    };
+    auto fill = [&](std::string s) { return with_base(std::move(s), svc.base_url()); };
     std::vector<std::string> args;
     for (const auto& a : c.args) args.push_back(fill(a));
     const RunResult got = sandbox.run(args);
     EXPECT_EQ(got.status, 1) << got;
     EXPECT_EQ(got.out, "");
     if (c.err.empty()) {
-      EXPECT_THAT(got.err, HasSubstr(fill("Error: could not verify API key against {url}\n")));
+      EXPECT_THAT(got.err, HasSubstr(fill("Error: could not verify API key against {base}\n")));
       EXPECT_THAT(got.err, HasSubstr("HTTP 500 Internal Server Error"));
     } else {
       EXPECT_EQ(got.err, fill(c.err));
@@ -515,13 +512,13 @@ TEST_F(AuthTest, Refresh) {
   };
   const std::vector<Case> cases = {
       {"the active profile", {"auth", "refresh"}, std::nullopt,
-       "Credentials for profile `b` are valid ({url}/b)\n", "", "tsk_b_key22"},
+       "Credentials for profile `b` are valid ({base}/b)\n", "", "tsk_b_key22"},
       {"--profile on refresh", {"auth", "refresh", "--profile", "a"}, std::nullopt,
-       "Credentials for profile `a` are valid ({url})\n", "", "tsk_a_key11"},
+       "Credentials for profile `a` are valid ({base})\n", "", "tsk_a_key11"},
       {"global --profile", {"--profile", "a", "auth", "refresh"}, std::nullopt,
-       "Credentials for profile `a` are valid ({url})\n", "", "tsk_a_key11"},
-      {"global --base-url", {"auth", "refresh", "--base-url", "{url}/"}, std::nullopt,
-       "Credentials for profile `b` are valid ({url})\n", "", "tsk_b_key22"},
+       "Credentials for profile `a` are valid ({base})\n", "", "tsk_a_key11"},
+      {"global --base-url", {"auth", "refresh", "--base-url", "{base}/"}, std::nullopt,
+       "Credentials for profile `b` are valid ({base})\n", "", "tsk_b_key22"},
       {"key rejected", {"auth", "refresh", "--profile", "a"}, rejected_key(), "",
        "Error: API key was rejected by the server (authentication_error): invalid api key\n"
        "HTTP 401 Unauthorized\n"
@@ -541,11 +538,7 @@ TEST_F(AuthTest, Refresh) {
     sandbox.login(svc.base_url() + "/b", "tsk_b_key22", "b");
     const auto config_before = contents(sandbox, sandbox.config_file());
     const auto credentials_before = contents(sandbox, sandbox.credentials_file());
-    auto fill = [&](std::string s) {
-      for (auto at = s.find("{url}"); at != std::string::npos; at = s.find("{url}"))
-        s.replace(at, 5, svc.base_url());
-      return s;
-    };
+    auto fill = [&](std::string s) { return with_base(std::move(s), svc.base_url()); };
     std::vector<std::string> args;
     for (const auto& a : c.args) args.push_back(fill(a));
     const RunResult got = sandbox.run(args);
