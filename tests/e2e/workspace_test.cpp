@@ -69,23 +69,15 @@ const std::string kBareOut = R"({
 const std::string kLoggedIn =
     "active_profile = \"default\"\n\n[profiles.default]\nbase_url = \"{base}\"\n";
 
-struct Route {
-  std::string method;
-  std::string path;
-  Reply reply;
-};
-
-struct Expected {
-  std::string method;
-  std::string target;  // path and query exactly as sent
-  std::string body;    // exact body text; empty means no body
-};
+using tessavorin::testing::ExpectedRequest;
+using tessavorin::testing::FlowCase;
+using tessavorin::testing::Route;
 
 struct Case {
   std::string name = {};
   std::vector<std::string> args = {};
   std::vector<Route> routes = {};
-  std::vector<Expected> requests = {};
+  std::vector<ExpectedRequest> requests = {};
   int status = 0;
   std::string out = {};
   std::string err = {};
@@ -98,47 +90,28 @@ struct Case {
   bool err_prefix = false;
 };
 
+// A workspace case is a flow case whose default login remembers no workspace and whose
+// config.toml is checked after the run.
 void run_case(const Case& c) {
-  SCOPED_TRACE(c.name);
-  FakeService service;
-  for (const auto& route : c.routes) service.on(route.method, route.path, route.reply);
-  Cli cli;
-  const std::string base = service.base_url();
-  if (c.setup) {
-    c.setup(cli, base);
-  } else {
-    cli.login(base);
-  }
-  for (const auto& [name, value] : c.env) cli.set_env(name, with_base(value, base));
-
-  const auto got = cli.run(c.args);
-  EXPECT_EQ(got.status, c.status);
-  EXPECT_EQ(got.out, with_base(c.out, base));
-  if (c.err_prefix) {
-    EXPECT_TRUE(got.err.starts_with(with_base(c.err, base))) << got.err;
-  } else {
-    EXPECT_EQ(got.err, with_base(c.err, base));
-  }
-
-  const auto requests = service.requests();
-  ASSERT_EQ(requests.size(), c.requests.size());
-  for (std::size_t i = 0; i < requests.size(); ++i) {
-    const auto& sent = requests[i];
-    const auto& want = c.requests[i];
-    EXPECT_EQ(sent.method, want.method);
-    EXPECT_EQ(sent.target, want.target);
-    EXPECT_EQ(sent.body, want.body);
-    EXPECT_EQ(sent.header("authorization"), "Bearer " + std::string(kKey));
-    if (!want.body.empty()) {
-      EXPECT_EQ(sent.header("content-type"), "application/json");
+  FlowCase flow{.name = c.name,
+                .args = c.args,
+                .routes = c.routes,
+                .requests = c.requests,
+                .status = c.status,
+                .out = c.out,
+                .err = c.err,
+                .err_is_prefix = c.err_prefix,
+                .remembered = std::nullopt,
+                .setup = c.setup};
+  for (const auto& [name, value] : c.env) flow.env.emplace_back(name, value);
+  flow.check = [config = c.config](const Cli& cli, const std::string& base) {
+    if (config) {
+      EXPECT_EQ(cli.read_file(cli.config_file()), with_base(*config, base));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(cli.config_file()));
     }
-  }
-
-  if (c.config) {
-    EXPECT_EQ(cli.read_file(cli.config_file()), with_base(*c.config, base));
-  } else {
-    EXPECT_FALSE(std::filesystem::exists(cli.config_file()));
-  }
+  };
+  tessavorin::testing::run_flow_cases({flow});
 }
 
 TEST(WorkspaceCommand, RequestsAndOutput) {

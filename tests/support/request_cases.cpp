@@ -13,44 +13,91 @@ std::string indent(const std::string& text) {
   return out;
 }
 
-void run_request_cases(const std::vector<RequestCase>& cases) {
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakeService service;
-    Cli cli;
-    cli.login(service.base_url(), kRequestCaseKey, "default", c.remembered);
-    if (c.request && c.reply) {
-      const auto& target = c.request->target;
-      service.on(c.request->method, target.substr(0, target.find('?')), *c.reply);
-    }
-    RunOptions options;
-    options.args = c.args;
-    options.env = c.env;
-    const auto got = cli.run_with(options);
-    EXPECT_EQ(got.status, c.status);
-    EXPECT_EQ(got.out, c.out);
-    const auto err = with_base(c.err, service.base_url());
-    if (c.err_is_prefix) {
-      EXPECT_TRUE(got.err.starts_with(err)) << got.err;
-    } else {
-      EXPECT_EQ(got.err, err);
-    }
+namespace {
 
-    const auto requests = service.requests();
-    if (!c.request) {
-      EXPECT_TRUE(requests.empty()) << requests.front().target;
-      continue;
-    }
-    ASSERT_EQ(requests.size(), 1u);
-    const auto& r = requests.front();
-    EXPECT_EQ(r.method, c.request->method);
-    EXPECT_EQ(r.target, c.request->target);
-    EXPECT_EQ(r.header("authorization"), std::string("Bearer ") + kRequestCaseKey);
-    EXPECT_EQ(r.body, c.request->body);
-    if (!c.request->body.empty()) {
-      EXPECT_EQ(r.header("content-type"), "application/json");
+void expect_request(const RecordedRequest& got, const ExpectedRequest& want) {
+  EXPECT_EQ(got.method, want.method);
+  EXPECT_EQ(got.target, want.target);
+  EXPECT_EQ(got.body, want.body);
+  EXPECT_EQ(got.header("authorization"), std::string("Bearer ") + kRequestCaseKey);
+  if (!want.body.empty()) {
+    EXPECT_EQ(got.header("content-type"), "application/json");
+  }
+  for (const auto& [name, value] : want.headers) {
+    SCOPED_TRACE(name);
+    if (value) {
+      EXPECT_EQ(got.header_count(name), 1u);
+      EXPECT_EQ(got.header(name), value);
+    } else {
+      EXPECT_EQ(got.header_count(name), 0u);
     }
   }
+}
+
+void run_flow_case(const FlowCase& c) {
+  SCOPED_TRACE(c.name);
+  FakeService service;
+  for (const auto& route : c.routes) service.on(route.method, route.path, route.reply);
+  const std::string base = service.base_url();
+  Cli cli;
+  if (c.setup) {
+    c.setup(cli, base);
+  } else {
+    cli.login(base, kRequestCaseKey, "default", c.remembered);
+  }
+  RunOptions options;
+  options.args = c.args;
+  options.stdin_data = c.stdin_data;
+  for (const auto& [name, value] : c.env) {
+    options.env.emplace_back(name, value ? std::optional(with_base(*value, base)) : std::nullopt);
+  }
+  const auto got = cli.run_with(options);
+  EXPECT_EQ(got.status, c.status);
+  EXPECT_EQ(got.out, with_base(c.out, base));
+  const auto err = with_base(c.err, base);
+  if (c.err_is_prefix) {
+    EXPECT_TRUE(got.err.starts_with(err)) << got.err;
+  } else {
+    EXPECT_EQ(got.err, err);
+  }
+
+  const auto requests = service.requests();
+  EXPECT_EQ(requests.size(), c.requests.size());
+  for (std::size_t i = 0; i < requests.size() && i < c.requests.size(); ++i) {
+    SCOPED_TRACE("request " + std::to_string(i + 1));
+    expect_request(requests[i], c.requests[i]);
+  }
+  for (std::size_t i = c.requests.size(); i < requests.size(); ++i) {
+    ADD_FAILURE() << "unexpected request: " << requests[i].method << " " << requests[i].target;
+  }
+  if (c.check) c.check(cli, base);
+}
+
+}  // namespace
+
+void run_request_cases(const std::vector<RequestCase>& cases) {
+  for (const auto& c : cases) {
+    FlowCase flow{.name = c.name,
+                  .args = c.args,
+                  .status = c.status,
+                  .out = c.out,
+                  .err = c.err,
+                  .err_is_prefix = c.err_is_prefix,
+                  .remembered = c.remembered,
+                  .env = c.env};
+    if (c.request) {
+      flow.requests.push_back(*c.request);
+      if (c.reply) {
+        const auto& target = c.request->target;
+        flow.routes.push_back({c.request->method, target.substr(0, target.find('?')), *c.reply});
+      }
+    }
+    run_flow_case(flow);
+  }
+}
+
+void run_flow_cases(const std::vector<FlowCase>& cases) {
+  for (const auto& c : cases) run_flow_case(c);
 }
 
 void run_usage_cases(const std::vector<UsageCase>& cases) {

@@ -1,10 +1,13 @@
 #pragma once
-// Table-driven end-to-end cases for commands that send at most one request: each case runs the
-// program against a fresh fake service with a logged-in profile and checks the exit status, the
-// exact output and the one request the service received (or that none was sent).
+// Table-driven end-to-end cases: each case runs the program against a fresh fake service with a
+// logged-in profile and checks the exit status, the exact output and every request the service
+// received, in order (or that none was sent). `RequestCase` is the short form for commands that
+// send at most one request; `FlowCase` scripts several routes and requests.
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/fake_service.hpp"
@@ -22,6 +25,10 @@ struct ExpectedRequest {
   std::string method;
   std::string target;  // path and query exactly as sent
   std::string body;    // compact JSON; empty for a request without a body
+  // Headers to check, names in any case: a value must be sent exactly once with that value,
+  // nullopt must not be sent at all. Authorization and, with a body, the JSON content type are
+  // always checked.
+  std::vector<std::pair<std::string, std::optional<std::string>>> headers = {};
 };
 
 struct RequestCase {
@@ -38,6 +45,35 @@ struct RequestCase {
 };
 
 void run_request_cases(const std::vector<RequestCase>& cases);
+
+// One scripted reply of the fake service: replies queued on one method and path are served in
+// order, the last one repeating (see FakeService::on).
+struct Route {
+  std::string method;
+  std::string path;  // without the query, percent-escapes as sent
+  Reply reply;
+};
+
+// A command that sends several requests (or needs more set-up than a login).
+struct FlowCase {
+  std::string name;
+  std::vector<std::string> args;
+  std::vector<Route> routes = {};
+  std::vector<ExpectedRequest> requests = {};  // every request in order; empty: none may be sent
+  int status = 0;
+  std::string out = {};  // exact standard output; "{base}" stands for the service's URL
+  std::string err = {};  // exact standard error; "{base}" likewise
+  bool err_is_prefix = false;  // `err` is only the start of standard error
+  std::optional<std::string> remembered = "w-mem";  // the default login's remembered workspace
+  std::vector<EnvChange> env = {};                  // values may hold "{base}"
+  std::string stdin_data = {};
+  // Replaces the default login of the profile `default` with kRequestCaseKey.
+  std::function<void(Cli&, const std::string& base)> setup = {};
+  // Further checks after the run (files written, for example).
+  std::function<void(const Cli&, const std::string& base)> check = {};
+};
+
+void run_flow_cases(const std::vector<FlowCase>& cases);
 
 // A command line the parser must refuse: status 2, nothing on standard output, `err` somewhere
 // in standard error, and no request sent (the profile is logged in, so nothing else stops it).
