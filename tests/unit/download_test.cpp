@@ -317,6 +317,16 @@ TEST_F(DownloadSinkTest, RenameNoReplaceRefusesAnExistingTarget) {
   EXPECT_FALSE(fs::exists(from));
 }
 
+TEST_F(DownloadSinkTest, EmptyOutputIsRefusedBeforeAnythingIsCreated) {
+  const auto cwd = fs::current_path();
+  fs::current_path(dir_);
+  auto sink = DownloadSink::open(std::string(), "id", true);
+  fs::current_path(cwd);
+  ASSERT_FALSE(sink.has_value());
+  EXPECT_EQ(sink.error().message(), std::string(tessavorin::kEmptyOutputMessage));
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
 TEST_F(DownloadSinkTest, FailuresNameTheirStep) {
   write_file(dir_ / "file", "");
   // A directory that cannot be made: a regular file is in the way.

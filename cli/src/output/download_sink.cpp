@@ -92,6 +92,9 @@ std::string path_text(const std::filesystem::path& path) { return text::utf8_los
 
 Result<DownloadSink> DownloadSink::open(const std::optional<std::string>& output,
                                         std::string_view id, bool force) {
+  // An empty path names no file: refuse it before anything is requested or created, rather
+  // than download into a temporary file that can never be moved into place.
+  if (output && output->empty()) return fail(std::string(kEmptyOutputMessage));
   DownloadSink sink;
   sink.force_ = force;
   if (output && *output == "-") {

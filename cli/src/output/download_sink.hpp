@@ -21,6 +21,10 @@
 
 namespace tessavorin {
 
+// The refusal of an empty `--output`.
+inline constexpr std::string_view kEmptyOutputMessage =
+    "the output path must not be empty; pass a file or directory path, or - for standard output";
+
 class DownloadSink {
  public:
   enum class Mode {
@@ -29,7 +33,8 @@ class DownloadSink {
     kFile,       // any other output: the target is the output itself
   };
 
-  // Chooses the destination from `output` and prepares it: exactly "-" is standard output;
+  // Chooses the destination from `output` and prepares it: an empty text is refused
+  // (kEmptyOutputMessage) before anything is created; exactly "-" is standard output;
   // absent is the current directory; a path that is a directory (links followed) is that
   // directory; anything else names the target file. In file mode without `force` an existing
   // target fails with "{} already exists; pass --force to overwrite it" before anything is
