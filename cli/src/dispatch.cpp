@@ -8,7 +8,7 @@
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
-#include "commands/router/router_handlers.hpp"
+#include "commands/router/router_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 #include "tree/root.hpp"
 

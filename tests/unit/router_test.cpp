@@ -11,9 +11,9 @@
 
 #include "args/parser.hpp"
 #include "commands/cli_command.hpp"
-#include "commands/router/router_body.hpp"
-#include "commands/router/router_definitions.hpp"
-#include "commands/router/router_stream.hpp"
+#include "commands/router/body.hpp"
+#include "commands/router/router_command.hpp"
+#include "commands/router/stream.hpp"
 #include "tree/root.hpp"
 
 namespace {

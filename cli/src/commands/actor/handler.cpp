@@ -9,15 +9,11 @@
 #include "commands/actor/actor_command.hpp"
 #include "config/client_setup.hpp"
 #include "output/json_output.hpp"
+#include "support/overloaded.hpp"
 
 namespace tessavorin {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 // A service without the endpoint of the calling key's actor answers NOT_FOUND; say which
 // endpoint is missing and what to do instead, keeping the service's own message.

@@ -10,15 +10,11 @@
 #include "commands/boundary/boundary_command.hpp"
 #include "config/client_setup.hpp"
 #include "output/json_output.hpp"
+#include "support/overloaded.hpp"
 
 namespace tessavorin {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 // The update body from the value options and their clearing flags: a clearing flag sends the
 // member's empty value (no projects, no actor, no agent).

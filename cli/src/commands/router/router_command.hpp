@@ -1,13 +1,18 @@
 #pragma once
-// The command values of `router` and their conversion from the parse result.
+// The `router` command group: its definitions, its command values with the conversion from the
+// parsed command line, and its handler.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "args/matches.hpp"
+#include "args/model.hpp"
+#include "support/error.hpp"
 #include "tree/value_enums.hpp"
 
 namespace tessavorin {
@@ -54,9 +59,24 @@ struct RouterCommand {
   std::variant<Models, Chat, Responses, Messages, Embed> command;
 };
 
-// The `router` level.
+// The subcommands of `router` (models, chat, responses, messages and embed) with their
+// arguments, for the root command's `router` entry.
+const args::Command& build_router_commands();
+
+// A number in decimal floating-point notation: an optional sign, digits with an optional
+// fraction (or a fraction alone), an optional exponent. A value too large for a double reads as
+// infinity of its sign, one too small as zero.
+std::expected<double, std::string> parse_decimal_float(std::string_view text);
+
+// The `router` level of a parse result.
 args::Converted<RouterCommand> router_command_from_arg_matches(const args::Matches& router);
 // The arguments of one of the three generating subcommands.
 args::Converted<GenerateArgs> generate_args_from_arg_matches(const args::Matches& matches);
+
+// Runs one `router` command with the global `--profile` and `--base-url` values: the model
+// list, embeddings, or one of the three kinds of model call (streamed when the body asks for
+// it).
+Result<void> run_router_command(RouterCommand command, std::optional<std::string> profile,
+                                std::optional<std::string> base_url);
 
 }  // namespace tessavorin

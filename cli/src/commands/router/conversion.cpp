@@ -1,3 +1,5 @@
+// The `router` level of a parse result as a RouterCommand.
+
 #include "commands/router/router_command.hpp"
 
 #include "support/error.hpp"

@@ -1,14 +1,18 @@
-#include "commands/router/router_handlers.hpp"
+// `run_router_command`: the model list, embeddings, and the three kinds of model call.
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include <fmt/format.h>
 
-#include <cstdio>
-#include <type_traits>
-
-#include "commands/router/router_body.hpp"
-#include "commands/router/router_stream.hpp"
+#include "commands/router/body.hpp"
+#include "commands/router/router_command.hpp"
+#include "commands/router/stream.hpp"
 #include "config/client_setup.hpp"
 #include "output/json_output.hpp"
+#include "support/overloaded.hpp"
 #include "support/text.hpp"
 
 namespace tessavorin {
@@ -23,32 +27,7 @@ std::string_view protocol_member(RouterProtocol protocol) {
   return protocol == RouterProtocol::Anthropic ? "anthropic" : "openai";
 }
 
-}  // namespace
-
-Result<void> run_router_command(RouterCommand command, std::optional<std::string> profile,
-                                std::optional<std::string> base_url) {
-  return std::visit(
-      [&](auto&& sub) -> Result<void> {
-        using T = std::decay_t<decltype(sub)>;
-        if constexpr (std::is_same_v<T, RouterCommand::Models>) {
-          return run_router_models(sub.protocol, std::move(profile), std::move(base_url));
-        } else if constexpr (std::is_same_v<T, RouterCommand::Embed>) {
-          return run_router_embed(std::move(sub.args), std::move(profile), std::move(base_url));
-        } else if constexpr (std::is_same_v<T, RouterCommand::Chat>) {
-          return run_router_call(GatewayCallKind::ChatCompletions, std::move(sub.args),
-                                 std::move(profile), std::move(base_url));
-        } else if constexpr (std::is_same_v<T, RouterCommand::Responses>) {
-          return run_router_call(GatewayCallKind::Responses, std::move(sub.args),
-                                 std::move(profile), std::move(base_url));
-        } else {
-          static_assert(std::is_same_v<T, RouterCommand::Messages>);
-          return run_router_call(GatewayCallKind::AnthropicMessages, std::move(sub.args),
-                                 std::move(profile), std::move(base_url));
-        }
-      },
-      std::move(command.command));
-}
-
+// `router models`: the gateway's model list, whole or for one protocol.
 Result<void> run_router_models(std::optional<RouterProtocol> protocol,
                                std::optional<std::string> profile,
                                std::optional<std::string> base_url) {
@@ -66,6 +45,7 @@ Result<void> run_router_models(std::optional<RouterProtocol> protocol,
   return print_json_value(record::Json::array());
 }
 
+// `router embed`.
 Result<void> run_router_embed(EmbedArgs args, std::optional<std::string> profile,
                               std::optional<std::string> base_url) {
   record::Json body = TRY(read_request_body(args.body));
@@ -78,6 +58,9 @@ Result<void> run_router_embed(EmbedArgs args, std::optional<std::string> profile
   return print_json_value(reply.body);
 }
 
+// `router chat`, `responses` and `messages` (kind ChatCompletions, Responses or
+// AnthropicMessages): builds the body, makes the call (streamed when the body asks for it) and
+// prints the reply.
 Result<void> run_router_call(GatewayCallKind kind, GenerateArgs args,
                              std::optional<std::string> profile,
                              std::optional<std::string> base_url) {
@@ -105,6 +88,35 @@ Result<void> run_router_call(GatewayCallKind kind, GenerateArgs args,
   note_trace_id(reply.trace_id);
   if (args.text) return write_stdout(reply_text(kind, reply.body) + "\n");
   return print_json_value(reply.body);
+}
+
+}  // namespace
+
+Result<void> run_router_command(RouterCommand command, std::optional<std::string> profile,
+                                std::optional<std::string> base_url) {
+  return std::visit(
+      Overloaded{
+          [&](RouterCommand::Models& models) {
+            return run_router_models(models.protocol, std::move(profile), std::move(base_url));
+          },
+          [&](RouterCommand::Embed& embed) {
+            return run_router_embed(std::move(embed.args), std::move(profile),
+                                    std::move(base_url));
+          },
+          [&](RouterCommand::Chat& chat) {
+            return run_router_call(GatewayCallKind::ChatCompletions, std::move(chat.args),
+                                   std::move(profile), std::move(base_url));
+          },
+          [&](RouterCommand::Responses& responses) {
+            return run_router_call(GatewayCallKind::Responses, std::move(responses.args),
+                                   std::move(profile), std::move(base_url));
+          },
+          [&](RouterCommand::Messages& messages) {
+            return run_router_call(GatewayCallKind::AnthropicMessages, std::move(messages.args),
+                                   std::move(profile), std::move(base_url));
+          },
+      },
+      command.command);
 }
 
 }  // namespace tessavorin

@@ -1,4 +1,6 @@
-#include "commands/router/router_definitions.hpp"
+// The definitions of the `router` subcommands, and the parser of `--temperature`.
+
+#include "commands/router/router_command.hpp"
 
 #include <array>
 #include <charconv>
@@ -112,8 +114,6 @@ constexpr Command kRouter = args::group("router").subcommands(kSubcommands);
 }  // namespace
 
 const args::Command& build_router_commands() { return kRouter; }
-
-args::Command build_generate_args(args::Command command) { return command.args(kGenerateArgs); }
 
 std::expected<double, std::string> parse_decimal_float(std::string_view text) {
   const auto refuse = [] {

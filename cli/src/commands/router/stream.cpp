@@ -1,4 +1,4 @@
-#include "commands/router/router_stream.hpp"
+#include "commands/router/stream.hpp"
 
 #include <fmt/format.h>
 

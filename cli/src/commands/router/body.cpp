@@ -1,4 +1,4 @@
-#include "commands/router/router_body.hpp"
+#include "commands/router/body.hpp"
 
 #include <cmath>
 
