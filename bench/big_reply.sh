@@ -7,22 +7,12 @@
 # Usage: bench/big_reply.sh [REPLY_MB]   (default 100)
 # Needs the release build's libraries and GNU time (/usr/bin/time).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
 reply_mb=${1:-100}
 
-"$root/scripts/build.sh" release >/dev/null
-bin="$root/build/tessavorin"
 command -v /usr/bin/time >/dev/null 2>&1 || { echo "missing: /usr/bin/time" >&2; exit 1; }
+source "$(dirname "$0")/common.sh"
 
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The fake service: one profile's worth of routes, each under its own base path.
+# The fake service: the three replies, each under a base path of its own.
 cat >"$work/serve.cpp" <<'EOF'
 #include <iostream>
 #include <string>
@@ -54,14 +44,7 @@ EOF
 c++ -std=c++23 -O2 -I"$root" "$work/serve.cpp" "$root/build/libtessavorin_test_support.a" \
   $(pkg-config --libs fmt) -lgtest -lpthread -o "$work/serve"
 
-# The service runs until its standard input closes.
-mkfifo "$work/control"
-"$work/serve" "$reply_mb" <"$work/control" >"$work/url" &
-server_pid=$!
-exec 3>"$work/control"
-for ((i = 0; i < 100; i++)); do [[ -s "$work/url" ]] && break; sleep 0.1; done
-base=$(head -n1 "$work/url")
-[[ -n "$base" ]] || { echo "the fake service did not start" >&2; exit 1; }
+start_fake_service "$work/serve" "$reply_mb"
 
 export TESSAVORIN_CONFIG_DIR="$work/config"
 mkdir -p "$TESSAVORIN_CONFIG_DIR"

@@ -347,6 +347,21 @@ std::vector<EnvChange> rename_fails_onto(const std::filesystem::path& path) {
           {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
 }
 
+// Runs the command with the write of config.toml failing as on a full disk: it must fail with
+// `outcome` over that failure and print nothing on standard output.
+void expect_config_write_failure(const Cli& cli, std::vector<std::string> args,
+                                 std::string_view command, std::string_view outcome) {
+  RunOptions options;
+  options.args = std::move(args);
+  options.env = rename_fails_onto(cli.config_file());
+  const RunResult got = cli.run_with(options);
+  EXPECT_EQ(got.status, 1) << got;
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err, fmt::format("Error: {}\n\nCaused by:\n    0: {}\n    1: failed to write {}\n"
+                                 "    2: No space left on device\n",
+                                 command, outcome, cli.config_file().string()));
+}
+
 // The key is written first and put back when config.toml cannot be written, so the profile
 // keeps its old host and its old key together.
 TEST_F(AuthTest, LoginFailingAtItsSecondWriteKeepsTheOldProfile) {
@@ -356,22 +371,18 @@ TEST_F(AuthTest, LoginFailingAtItsSecondWriteKeepsTheOldProfile) {
   const auto config_before = config();
   const auto credentials_before = credentials();
 
-  RunResult got = run({"auth", "login", "--api-key", "tsk_new_key2", "--base-url", new_host.base_url()},
-                      rename_fails_onto(cli.config_file()));
-  EXPECT_EQ(got.status, 1) << got;
-  EXPECT_EQ(got.out, "");
-  EXPECT_EQ(got.err, fmt::format("Error: login for profile `default`\n\nCaused by:\n"
-                                 "    0: the login was not stored: {} was put back as it was\n"
-                                 "    1: failed to write {}\n"
-                                 "    2: No space left on device\n",
-                                 cli.credentials_file().string(), cli.config_file().string()));
+  expect_config_write_failure(
+      cli, {"auth", "login", "--api-key", "tsk_new_key2", "--base-url", new_host.base_url()},
+      "login for profile `default`",
+      fmt::format("the login was not stored: {} was put back as it was",
+                  cli.credentials_file().string()));
   EXPECT_EQ(config(), config_before);
   EXPECT_EQ(credentials(), credentials_before);
   EXPECT_EQ(mode_of(cli.credentials_file()), 0600u);
   EXPECT_EQ(new_host.requests().size(), 1u);  // the proof of the new key
 
   // The next command still asks the old host, with the old key.
-  got = run({"workspace", "list"});
+  const RunResult got = run({"workspace", "list"});
   EXPECT_EQ(got.status, 0) << got;
   const auto requests = service.requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -385,15 +396,10 @@ TEST_F(AuthTest, LogoutFailingAtItsSecondWriteLeavesNoKey) {
   cli.login(url(), "tsk_b_key22", "b");
   const auto config_before = config();
 
-  const RunResult got = run({"auth", "logout", "--profile", "a"}, rename_fails_onto(cli.config_file()));
-  EXPECT_EQ(got.status, 1) << got;
-  EXPECT_EQ(got.out, "");
-  EXPECT_EQ(got.err, fmt::format("Error: logout\n\nCaused by:\n"
-                                 "    0: the API key was removed from {}, but profile `a` stays in {}\n"
-                                 "    1: failed to write {}\n"
-                                 "    2: No space left on device\n",
-                                 cli.credentials_file().string(), cli.config_file().string(),
-                                 cli.config_file().string()));
+  expect_config_write_failure(cli, {"auth", "logout", "--profile", "a"}, "logout",
+                              fmt::format("the API key was removed from {}, but profile `a` stays in {}",
+                                          cli.credentials_file().string(),
+                                          cli.config_file().string()));
   EXPECT_EQ(credentials(), credentials_toml({{"b", "tsk_b_key22"}}));
   EXPECT_EQ(config(), config_before);
 }
