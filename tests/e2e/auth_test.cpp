@@ -396,10 +396,10 @@ TEST_F(AuthTest, LogoutFailingAtItsSecondWriteLeavesNoKey) {
   cli.login(url(), "tsk_b_key22", "b");
   const auto config_before = config();
 
-  expect_config_write_failure(cli, {"auth", "logout", "--profile", "a"}, "logout",
-                              fmt::format("the API key was removed from {}, but profile `a` stays in {}",
-                                          cli.credentials_file().string(),
-                                          cli.config_file().string()));
+  expect_config_write_failure(
+      cli, {"auth", "logout", "--profile", "a"}, "logout",
+      fmt::format("the API key was removed from {}, but profile `a` stays in {}",
+                  cli.credentials_file().string(), cli.config_file().string()));
   EXPECT_EQ(credentials(), credentials_toml({{"b", "tsk_b_key22"}}));
   EXPECT_EQ(config(), config_before);
 }
@@ -416,15 +416,20 @@ TEST_F(AuthTest, WritesRemoveTemporaryFilesOfWritersThatAreGone) {
   };
   const std::vector<std::filesystem::path> stale = {temp("config.toml", child),
                                                     temp("credentials.toml", child)};
-  const std::vector<std::filesystem::path> live = {temp("config.toml", ::getpid()),
-                                                   temp("credentials.toml", ::getpid())};
+  std::vector<std::filesystem::path> kept = {temp("config.toml", ::getpid()),
+                                             temp("credentials.toml", ::getpid())};
+  // Names that only look alike are not the program's.
+  for (std::string name : {".config.toml.tmp", ".config.toml.0.0badf00d.tmp",
+                           ".credentials.toml.{}.notes.tmp", "credentials.toml.{}.0badf00d.tmp"}) {
+    kept.push_back(cli.config_dir() / fmt::format(fmt::runtime(name), child));
+  }
   for (const auto& path : stale) cli.write_file(path, "[profiles.x]\napi_key = \"tsk_stale\"\n");
-  for (const auto& path : live) cli.write_file(path, "");
+  for (const auto& path : kept) cli.write_file(path, "");
 
   const RunResult got = run({"auth", "login", "--api-key", "tsk_new_key2", "--base-url", url()});
   EXPECT_EQ(got.status, 0) << got;
   for (const auto& path : stale) EXPECT_FALSE(std::filesystem::exists(path)) << path;
-  for (const auto& path : live) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+  for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
 
 std::string status_text(std::string_view profile, std::string_view url, std::string_view url_source,

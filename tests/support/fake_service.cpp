@@ -410,7 +410,8 @@ bool FakeService::send_reply(int fd, const RecordedRequest& request, const Reply
   const std::string* connection = find_header(request.headers, "Connection");
   *close_after = reply.close || reply.cut || (connection != nullptr && iequals(*connection, "close"));
   const std::string* encoding = find_header(reply.headers, "Transfer-Encoding");
-  const bool chunked = !reply.chunks.empty() || (encoding != nullptr && iequals(*encoding, "chunked"));
+  const bool chunked =
+      !reply.chunks.empty() || (encoding != nullptr && iequals(*encoding, "chunked"));
 
   std::string head = fmt::format("HTTP/1.1 {} {}\r\n", reply.status, reason_phrase(reply.status));
   for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";

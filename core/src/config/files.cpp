@@ -276,14 +276,16 @@ std::string temp_prefix(const fs::path& target) {
 // nothing when `name` is no such name.
 std::optional<pid_t> temp_writer(std::string_view name, std::string_view prefix) {
   constexpr std::string_view kSuffix = ".tmp";
-  if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return std::nullopt;
-  std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
-  auto dot = middle.find('.');
-  if (dot == std::string_view::npos || dot + 1 == middle.size()) return std::nullopt;
-  std::string_view random = middle.substr(dot + 1);
-  if (!std::ranges::all_of(random, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+  if (name.size() < prefix.size() + kSuffix.size() || !name.starts_with(prefix) ||
+      !name.ends_with(kSuffix)) {
     return std::nullopt;
   }
+  std::string_view middle = name.substr(prefix.size());
+  middle.remove_suffix(kSuffix.size());
+  auto dot = middle.find('.');
+  if (dot == std::string_view::npos || dot + 1 == middle.size()) return std::nullopt;
+  auto is_hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  if (!std::ranges::all_of(middle.substr(dot + 1), is_hex)) return std::nullopt;
   pid_t pid = 0;
   const char* end = middle.data() + dot;
   auto [stop, error] = std::from_chars(middle.data(), end, pid);
