@@ -10,23 +10,13 @@
 # Needs the release build's libraries, curl and GNU time (/usr/bin/time); hyperfine is used for
 # the timings when installed.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-200}
 download_mb=${DOWNLOAD_MB:-256}
 
-"$root/scripts/build.sh" release >/dev/null
-bin="$root/build/tessavorin"
+source "$(dirname "$0")/common.sh"
 for tool in curl /usr/bin/time; do
   command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool" >&2; exit 1; }
 done
-
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # The driver: serves the fake service, or downloads through the program's download code.
 cat >"$work/driver.cpp" <<'EOF'
@@ -96,14 +86,7 @@ c++ -std=c++23 -O2 -I"$root/core/src" -I"$root/cli/src" -I"$root" "$work/driver.
   "$root/build/libtessavorin_core.a" $(pkg-config --libs libcurl libcrypto fmt tomlplusplus) \
   -lgtest -lpthread -lutil -o "$work/driver"
 
-# The service runs until its standard input closes.
-mkfifo "$work/control"
-"$work/driver" serve $((download_mb * 1024 * 1024)) <"$work/control" >"$work/url" &
-server_pid=$!
-exec 3>"$work/control"
-for ((i = 0; i < 100; i++)); do [[ -s "$work/url" ]] && break; sleep 0.1; done
-base=$(head -n1 "$work/url")
-[[ -n "$base" ]] || { echo "the fake service did not start" >&2; exit 1; }
+start_fake_service "$work/driver" serve $((download_mb * 1024 * 1024))
 
 # A logged-in profile for the program, as `auth login` writes it.
 key=tsk_bench_0123456789abcdef

@@ -11,23 +11,13 @@
 #
 # Usage: bench/router_stream.sh [RUNS] [FIRST_MS] [TOKENS] [GAP_MS]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-30}
 first_ms=${2:-0}
 tokens=${3:-20}
 gap_ms=${4:-10}
 
 command -v curl >/dev/null 2>&1 || { echo "curl is needed for the comparison" >&2; exit 1; }
-"$root/scripts/build.sh" release >/dev/null
-bin="$root/build/tessavorin"
-
-work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/common.sh"
 
 cat >"$work/server.c" <<'EOF'
 /* A gateway stand-in: every request gets a close-delimited text/event-stream reply. */

@@ -4,8 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -333,6 +336,100 @@ TEST_F(AuthTest, LogoutOfTheLastProfileAndWithoutAny) {
   EXPECT_EQ(got.out, "");
   EXPECT_EQ(got.err, "Error: logout\n\nCaused by:\n    not logged in; run `tessavorin auth login`\n");
   EXPECT_TRUE(service.requests().empty());
+}
+
+// The environment that makes the program's rename() onto `path` fail as on a full disk: a
+// preloaded library. A sanitizer runtime must not insist on being loaded before it.
+std::vector<EnvChange> rename_fails_onto(const std::filesystem::path& path) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {{"LD_PRELOAD", TESSAVORIN_FAIL_RENAME_PRELOAD},
+          {"TESSAVORIN_TEST_FAIL_RENAME", path.string()},
+          {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
+}
+
+// Runs the command with the write of config.toml failing as on a full disk: it must fail with
+// `outcome` over that failure and print nothing on standard output.
+void expect_config_write_failure(const Cli& cli, std::vector<std::string> args,
+                                 std::string_view command, std::string_view outcome) {
+  RunOptions options;
+  options.args = std::move(args);
+  options.env = rename_fails_onto(cli.config_file());
+  const RunResult got = cli.run_with(options);
+  EXPECT_EQ(got.status, 1) << got;
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err, fmt::format("Error: {}\n\nCaused by:\n    0: {}\n    1: failed to write {}\n"
+                                 "    2: No space left on device\n",
+                                 command, outcome, cli.config_file().string()));
+}
+
+// The key is written first and put back when config.toml cannot be written, so the profile
+// keeps its old host and its old key together.
+TEST_F(AuthTest, LoginFailingAtItsSecondWriteKeepsTheOldProfile) {
+  FakeService new_host;
+  new_host.on("GET", std::string(kWorkspaces), workspace_page());
+  cli.login(url(), "tsk_old_key1");
+  const auto config_before = config();
+  const auto credentials_before = credentials();
+
+  expect_config_write_failure(
+      cli, {"auth", "login", "--api-key", "tsk_new_key2", "--base-url", new_host.base_url()},
+      "login for profile `default`",
+      fmt::format("the login was not stored: {} was put back as it was",
+                  cli.credentials_file().string()));
+  EXPECT_EQ(config(), config_before);
+  EXPECT_EQ(credentials(), credentials_before);
+  EXPECT_EQ(mode_of(cli.credentials_file()), 0600u);
+  EXPECT_EQ(new_host.requests().size(), 1u);  // the proof of the new key
+
+  // The next command still asks the old host, with the old key.
+  const RunResult got = run({"workspace", "list"});
+  EXPECT_EQ(got.status, 0) << got;
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].path, kWorkspaces);
+  EXPECT_EQ(requests[0].header("authorization"), "Bearer tsk_old_key1");
+  EXPECT_EQ(new_host.requests().size(), 1u);
+}
+
+TEST_F(AuthTest, LogoutFailingAtItsSecondWriteLeavesNoKey) {
+  cli.login(url(), "tsk_a_key11", "a");
+  cli.login(url(), "tsk_b_key22", "b");
+  const auto config_before = config();
+
+  expect_config_write_failure(
+      cli, {"auth", "logout", "--profile", "a"}, "logout",
+      fmt::format("the API key was removed from {}, but profile `a` stays in {}",
+                  cli.credentials_file().string(), cli.config_file().string()));
+  EXPECT_EQ(credentials(), credentials_toml({{"b", "tsk_b_key22"}}));
+  EXPECT_EQ(config(), config_before);
+}
+
+// A run killed between creating a temporary file and renaming it leaves the file behind; the
+// next write of that file removes it, but never one whose writer still runs.
+TEST_F(AuthTest, WritesRemoveTemporaryFilesOfWritersThatAreGone) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const auto temp = [&](std::string_view file, pid_t writer) {
+    return cli.config_dir() / fmt::format(".{}.{}.0badf00d.tmp", file, writer);
+  };
+  const std::vector<std::filesystem::path> stale = {temp("config.toml", child),
+                                                    temp("credentials.toml", child)};
+  std::vector<std::filesystem::path> kept = {temp("config.toml", ::getpid()),
+                                             temp("credentials.toml", ::getpid())};
+  // Names that only look alike are not the program's.
+  for (std::string name : {".config.toml.tmp", ".config.toml.0.0badf00d.tmp",
+                           ".credentials.toml.{}.notes.tmp", "credentials.toml.{}.0badf00d.tmp"}) {
+    kept.push_back(cli.config_dir() / fmt::format(fmt::runtime(name), child));
+  }
+  for (const auto& path : stale) cli.write_file(path, "[profiles.x]\napi_key = \"tsk_stale\"\n");
+  for (const auto& path : kept) cli.write_file(path, "");
+
+  const RunResult got = run({"auth", "login", "--api-key", "tsk_new_key2", "--base-url", url()});
+  EXPECT_EQ(got.status, 0) << got;
+  for (const auto& path : stale) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
 
 std::string status_text(std::string_view profile, std::string_view url, std::string_view url_source,

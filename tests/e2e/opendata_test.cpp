@@ -113,6 +113,13 @@ TEST(OpendataList, RequestAndOutput) {
   for (const auto& c : cases) run_case(c);
 }
 
+// 100 MiB of JSON, sent a piece at a time so that the test never holds it whole.
+Reply huge_reply() {
+  Reply reply = Reply::json(200, std::string(1 << 20, '7'));
+  reply.body_repeat = 100;
+  return reply;
+}
+
 TEST(OpendataList, FailedReplies) {
   const std::string hint =
       "    hint: this does not look like the Tessavorin API; check the base URL (`tessavorin "
@@ -185,6 +192,21 @@ TEST(OpendataList, FailedReplies) {
               "    HTTP 400 Bad Request\n"
               "    {\"data\":{\"Password\":\"REDACTED\",\"x\":1},\"message\":\"bad\","
               "\"success\":false}\n"},
+      {.name = "control characters the service sends are shown escaped",
+       .reply = Reply::api_error(400, "E\x1b[2J\x07", "bad\x1b]0;pwned\x07 \x7f\xc2\x9b" "2J"),
+       .status = 1,
+       .err = "Error: list opendata\n\nCaused by:\n"
+              R"(    bad\u{1b}]0;pwned\u{7} \u{7f}\u{9b}2J [E\u{1b}[2J\u{7}])" "\n"
+              "    HTTP 400 Bad Request\n"
+              R"(    {"success":false,"error_code":"E\u001b[2J\u0007",)"
+              R"("message":"bad\u001b]0;pwned\u0007 \u{7f}\u{9b}2J","data":null})" "\n"},
+      {.name = "a 100 MiB reply is refused unread",
+       .reply = huge_reply(),
+       .status = 1,
+       .err = "Error: list opendata\n\nCaused by:\n"
+              "    0: request to Tessavorin API failed: the reply body exceeds the 16 MiB limit "
+              "for JSON replies\n"
+              "    1: the reply body exceeds the 16 MiB limit for JSON replies\n"},
       {.name = "not logged in: no request",
        .reply = Reply::envelope_text("[]"),
        .status = 1,

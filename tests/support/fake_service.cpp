@@ -409,22 +409,30 @@ bool FakeService::send_reply(int fd, const RecordedRequest& request, const Reply
   }
   const std::string* connection = find_header(request.headers, "Connection");
   *close_after = reply.close || reply.cut || (connection != nullptr && iequals(*connection, "close"));
-  const bool chunked = !reply.chunks.empty();
+  const std::string* encoding = find_header(reply.headers, "Transfer-Encoding");
+  const bool chunked =
+      !reply.chunks.empty() || (encoding != nullptr && iequals(*encoding, "chunked"));
 
   std::string head = fmt::format("HTTP/1.1 {} {}\r\n", reply.status, reason_phrase(reply.status));
   for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
   if (!find_header(reply.headers, "Content-Length") &&
       !find_header(reply.headers, "Transfer-Encoding")) {
     head += chunked ? std::string("Transfer-Encoding: chunked\r\n")
-                    : fmt::format("Content-Length: {}\r\n", reply.body.size());
+                    : fmt::format("Content-Length: {}\r\n", reply.body.size() * reply.body_repeat);
   }
   if (*close_after && !find_header(reply.headers, "Connection")) head += "Connection: close\r\n";
   head += "\r\n";
 
   const bool head_only = request.method == "HEAD";
   auto chunk = [](std::string_view text) { return fmt::format("{:x}\r\n{}\r\n", text.size(), text); };
-  if (!chunked) return send_all(fd, head_only ? head : head + reply.body);
-  if (!send_all(fd, reply.body.empty() ? head : head + chunk(reply.body))) return false;
+  if (head_only) return send_all(fd, head);
+  // The head and the first copy of the body go out in one write.
+  const std::string body = chunked && !reply.body.empty() ? chunk(reply.body) : reply.body;
+  if (!send_all(fd, head + body)) return false;
+  for (std::uint64_t copy = 1; copy < reply.body_repeat; ++copy) {
+    if (!send_all(fd, body)) return false;
+  }
+  if (!chunked) return true;
   for (const auto& [delay, text] : reply.chunks) {
     if (!pause(delay)) return false;
     if (!text.empty() && !send_all(fd, chunk(text))) return false;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -25,12 +26,17 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 
 struct Reply {
   int status = 200;
-  Headers headers;  // sent as given; Content-Length or Transfer-Encoding added when absent
+  // Sent as given; Content-Length or Transfer-Encoding added when absent. A reply given
+  // "Transfer-Encoding: chunked" is sent chunked.
+  Headers headers;
   std::string body;
   Ms head_delay{0};  // wait before anything is sent (or before a drop)
   // Sent after the head with Transfer-Encoding: chunked, each after its delay, each as one
   // chunk written at once; `body`, when not empty, goes out as a first chunk with the head.
   std::vector<std::pair<Ms, std::string>> chunks;
+  // `body` is sent this many times (at least once) in a row, so that a test can serve a reply
+  // far larger than it holds: Content-Length counts every copy; chunked, each is a chunk.
+  std::uint64_t body_repeat = 1;
   bool drop = false;  // close the connection without sending a single byte
   bool cut = false;   // chunked replies: close after the last chunk, without the final one
   bool close = false;  // close the connection after this reply ("Connection: close")

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -426,6 +427,18 @@ TEST(ClientHttp, RedirectsAreFollowedWithinLimits) {
   EXPECT_EQ(service.requests().size(), 2u + 11u + 1u);
 }
 
+// A redirect never takes a request from HTTPS to plain HTTP, where its key and body would
+// travel in clear; a plain-HTTP request may still be sent on to HTTPS.
+TEST(ClientHttp, RedirectsOfAnHttpsRequestStayOnHttps) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"https://api.example/openapi/x", "https"},
+      {"HTTPS://api.example", "https"},
+      {"http://127.0.0.1:8080/x", "http,https"},
+      {"HTTP://api.example", "http,https"},
+  };
+  for (const auto& [url, protocols] : cases) EXPECT_EQ(redirect_protocols(url), protocols) << url;
+}
+
 TEST(ClientHttp, ProxiesComeFromTheEnvironmentInEitherCase) {
   struct Case {
     std::string variable;
@@ -500,6 +513,47 @@ TEST(ClientHttp, LargeBodyIsPulledWithoutBufferingAhead) {
   }
   EXPECT_EQ(total, kSize);
   EXPECT_TRUE(intact);
+}
+
+// A reply read whole may hold up to the limit; past it the read fails at once, and the rest
+// of the body, announced by no length, is left unread.
+TEST(ClientHttp, ReadAllStopsAtTheReplySizeLimit) {
+  struct Case {
+    std::size_t size;
+    bool accepted;
+  };
+  for (const Case c : {Case{kMaxReplyBodyBytes, true}, Case{100u << 20, false}}) {
+    SCOPED_TRACE(c.size);
+    std::atomic<std::size_t> sent{0};
+    {
+      RawServer server([&sent, size = c.size](int fd) {
+        if (RawServer::read_head(fd).empty()) return;
+        RawServer::send_text(fd, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                 "Transfer-Encoding: chunked\r\n\r\n");
+        const std::string block(64 * 1024, '7');
+        const std::string chunk = fmt::format("{:x}\r\n{}\r\n", block.size(), block);
+        for (std::size_t off = 0; off < size; off += block.size()) {
+          if (!RawServer::send_text(fd, chunk)) return;
+          sent += block.size();
+        }
+        RawServer::send_text(fd, "0\r\n\r\n");
+      });
+      ApiClient client = client_for(server.url());
+      auto reply = execute(client, built(new_request(client, Method::Get, server.url() + "/big")));
+      ASSERT_TRUE(reply);
+      auto body = reply->read_all();
+      if (c.accepted) {
+        ASSERT_TRUE(body) << body.error().text;
+        EXPECT_EQ(body->size(), c.size);
+      } else {
+        ASSERT_FALSE(body);
+        EXPECT_EQ(body.error().text, "the reply body exceeds the 16 MiB limit for JSON replies");
+      }
+    }  // the reply is abandoned with its connection, which ends the server's writing
+    if (!c.accepted) {
+      EXPECT_LT(sent.load(), 2 * kMaxReplyBodyBytes);  // with what the socket buffers hold
+    }
+  }
 }
 
 }  // namespace

@@ -420,14 +420,16 @@ TEST_F(ConfigDir, StoreLoginFiles) {
 TEST_F(ConfigDir, StoreLoginWritesNothingWhenItFailsEarly) {
   auto bad_url = store_login(paths_, "p", "k", "https://api.example/?x=1");
   ASSERT_FALSE(bad_url);
-  EXPECT_NE(bad_url.error().get<core_error::InvalidBaseUrl>(), nullptr);
+  ASSERT_NE(bad_url.error().core(), nullptr);
+  EXPECT_NE(bad_url.error().core()->get<core_error::InvalidBaseUrl>(), nullptr);
   EXPECT_FALSE(fs::exists(paths_.dir));
 
   write(paths_.config_file, "active_profile = \"a\"\n");
   write(paths_.credentials_file, "[profiles.a]\napi_key = \"k\"\n");  // no login_method
   auto unreadable = store_login(paths_, "p", "k", std::nullopt);
   ASSERT_FALSE(unreadable);
-  EXPECT_NE(unreadable.error().get<core_error::Toml>(), nullptr);
+  ASSERT_NE(unreadable.error().core(), nullptr);
+  EXPECT_NE(unreadable.error().core()->get<core_error::Toml>(), nullptr);
   EXPECT_EQ(read(paths_.config_file), "active_profile = \"a\"\n");
 }
 

@@ -198,6 +198,15 @@ TEST(CoreErrorTest, DebugQuoteEscapes) {
             R"("\xffa")");
 }
 
+// What the service sends is shown on a terminal with its controls escaped as in a debug quote,
+// but its lines, tabs, quotes and backslashes as they are.
+TEST(CoreErrorTest, EscapeControlsKeepsLinesAndTabs) {
+  EXPECT_EQ(escape_controls("a\"b\\c\td\ne"), "a\"b\\c\td\ne");
+  EXPECT_EQ(escape_controls(std::string_view("\x1b]0;t\x07\r\x7f\x00" "caf\xc3\xa9", 14)),
+            R"(\u{1b}]0;t\u{7}\r\u{7f}\0)" "caf\xc3\xa9");
+  EXPECT_EQ(escape_controls("\xc2\x9b" "2J\xc2\xa0\xff"), "\\u{9b}2J\xc2\xa0\\xff");
+}
+
 TEST(CoreErrorTest, OsErrorFromErrno) {
   OsError e = OsError::from_errno(ETIMEDOUT);
   EXPECT_EQ(e.code, ETIMEDOUT);

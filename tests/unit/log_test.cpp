@@ -171,6 +171,10 @@ TEST(LogTest, LineFormat) {
   }
   EXPECT_EQ(format_line(std::nullopt, Level::Error, "boom", {}, false),
             "<unknown time> ERROR boom\n");
+  // A body the service sent cannot act on the terminal; its lines stay lines.
+  const std::vector<Field> sent = {raw("body", "a\x1b[2J\x07\nb")};
+  EXPECT_EQ(format_line("T", Level::Trace, "m\x9b", sent, false),
+            "T TRACE m\\x9b body=a\\u{1b}[2J\\u{7}\nb\n");
   EXPECT_EQ(format_line("T", Level::Debug, "", std::span<const Field>(fields).subspan(1, 1), false),
             "T DEBUG status=200\n");
 }

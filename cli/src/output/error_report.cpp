@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "support/core_error.hpp"
+
 namespace tessavorin {
 
 namespace {
@@ -28,7 +30,10 @@ void append_indented(std::string& out, std::string_view message, std::string_vie
 }  // namespace
 
 std::string format_error_report(const Error& error) {
+  // Messages carry text the service sent (its messages, codes and bodies); none of it may act
+  // on the terminal.
   std::vector<std::string> chain = error.chain();
+  for (std::string& link : chain) link = escape_controls(link);
   std::string out = "Error: ";
   out += chain.front();
   if (chain.size() > 1) {

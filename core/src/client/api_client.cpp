@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -56,12 +58,33 @@ const char* upper_case_http_proxy(std::string_view url) {
   return env_value("HTTP_PROXY");
 }
 
+// The body length a reply's Content-Length announces; nothing when it has none that reads as
+// a number.
+std::optional<std::uint64_t> announced_length(const HttpReply& reply) {
+  auto value = reply.header("content-length");
+  if (!value) return std::nullopt;
+  const char* end = value->data() + value->size();
+  std::uint64_t length = 0;
+  auto [stop, error] = std::from_chars(value->data(), end, length);
+  if (error == std::errc::result_out_of_range) return std::numeric_limits<std::uint64_t>::max();
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return length;
+}
+
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 }  // namespace
+
+const char* redirect_protocols(std::string_view url) {
+  constexpr std::string_view kHttps = "https:";
+  if (url.size() >= kHttps.size() && ascii_iequals(url.substr(0, kHttps.size()), kHttps)) {
+    return "https";
+  }
+  return "http,https";
+}
 
 std::string_view method_name(Method method) {
   switch (method) {
@@ -386,6 +409,7 @@ struct HttpClient::Impl {
     curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(t.timeout.count()));
     curl_easy_setopt(easy, CURLOPT_PROXY, upper_case_http_proxy(r.url));
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, redirect_protocols(r.url));
 
     // Method and body. UPLOAD and POST change the method, so both are reset first.
     curl_easy_setopt(easy, CURLOPT_UPLOAD, 0L);
@@ -499,6 +523,17 @@ std::expected<std::string, HttpFailure> HttpReply::read_all() {
     return std::unexpected(
         HttpFailure{HttpFailure::Kind::Other, "the reply body was already released", {}});
   }
+  // The rest of a refused body is never read: the reply is abandoned with its connection.
+  auto too_large = [] {
+    return std::unexpected(HttpFailure{
+        HttpFailure::Kind::Other,
+        fmt::format("the reply body exceeds the {} MiB limit for JSON replies",
+                    kMaxReplyBodyBytes / (1024 * 1024)),
+        std::nullopt});
+  };
+  if (auto announced = announced_length(*this); announced && *announced > kMaxReplyBodyBytes) {
+    return too_large();
+  }
   auto deadline = Clock::now() + timeout_;
   std::string body;
   char buffer[16 * 1024];
@@ -506,6 +541,7 @@ std::expected<std::string, HttpFailure> HttpReply::read_all() {
     auto n = client_->read_body(transfer_, buffer, deadline);
     if (!n) return std::unexpected(std::move(n).error());
     if (*n == 0) break;
+    if (*n > kMaxReplyBodyBytes - body.size()) return too_large();
     body.append(buffer, *n);
   }
   return body;
@@ -539,6 +575,7 @@ std::expected<std::shared_ptr<HttpClient>, HttpFailure> HttpClient::create(
   set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, d.error_buffer));
   set(curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
   set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https"));
+  // Each request narrows this to what its own URL allows (redirect_protocols).
   set(curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
   set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L));
   set(curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects));

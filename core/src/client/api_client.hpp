@@ -35,6 +35,14 @@ std::string_view method_name(Method method);
 // The time limit of a request that does not set its own.
 inline constexpr std::chrono::milliseconds kDefaultRequestTimeout{30'000};
 
+// The largest body `HttpReply::read_all` takes: the replies read whole are JSON, and decoding
+// one costs many times its size, so a larger one is refused instead of read.
+inline constexpr std::size_t kMaxReplyBodyBytes = 16 * 1024 * 1024;
+
+// The protocols a redirect of a request to `url` may lead to (libcurl's list): "https" for an
+// HTTPS URL, so that no redirect resends a request in clear; "http,https" for an HTTP one.
+const char* redirect_protocols(std::string_view url);
+
 // A request body produced while sending (a file part, for instance): exactly `length` bytes
 // are pulled from `read`, which returns the number of bytes it put into the buffer (0 only at
 // the end). Such a request is sent once and never repeated.
@@ -80,7 +88,9 @@ class HttpReply {
   // Reads the next bytes of the body into `buffer`; 0 means the body has ended. Each call
   // waits at most the request's time limit for data.
   std::expected<std::size_t, HttpFailure> read(std::span<char> buffer);
-  // Reads the rest of the body; the whole read is bounded by the request's time limit.
+  // Reads the rest of the body; the whole read is bounded by the request's time limit. A body
+  // longer than kMaxReplyBodyBytes (announced or found while reading) fails without the rest
+  // being read.
   std::expected<std::string, HttpFailure> read_all();
 
  private:

@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <random>
 #include <system_error>
 
@@ -263,12 +267,60 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
+// A temporary file of `target` is named ".NAME.PID.RANDOM.tmp", after the process writing it.
+std::string temp_prefix(const fs::path& target) {
+  return fmt::format(".{}.", target.filename().string());
+}
+
+// The writer's process id in the name of a temporary file of the file called `prefix`, or
+// nothing when `name` is no such name.
+std::optional<pid_t> temp_writer(std::string_view name, std::string_view prefix) {
+  constexpr std::string_view kSuffix = ".tmp";
+  if (name.size() < prefix.size() + kSuffix.size() || !name.starts_with(prefix) ||
+      !name.ends_with(kSuffix)) {
+    return std::nullopt;
+  }
+  std::string_view middle = name.substr(prefix.size());
+  middle.remove_suffix(kSuffix.size());
+  auto dot = middle.find('.');
+  if (dot == std::string_view::npos || dot + 1 == middle.size()) return std::nullopt;
+  auto is_hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  if (!std::ranges::all_of(middle.substr(dot + 1), is_hex)) return std::nullopt;
+  pid_t pid = 0;
+  const char* end = middle.data() + dot;
+  auto [stop, error] = std::from_chars(middle.data(), end, pid);
+  if (error != std::errc() || stop != end || pid <= 0) return std::nullopt;
+  return pid;
+}
+
+// Whether a process with this id exists: signal 0 checks without sending anything, and a
+// process of another user (EPERM) exists too.
+bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// Removes the temporary files of `target` whose writer is gone: a run stopped between creating
+// one and renaming it leaves it behind for good, and one of credentials.toml holds a key. A
+// file whose writer still runs is left to it. Failures are ignored: this only tidies up.
+void remove_stale_temps(const fs::path& target) {
+  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const std::string prefix = temp_prefix(target);
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    auto writer = temp_writer(name, prefix);
+    if (!writer || process_exists(*writer)) continue;
+    struct stat status {};
+    if (::lstat(it->path().c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+      ::unlink(it->path().c_str());
+    }
+  }
+}
+
 // Opens a new, uniquely named file beside `target` with `mode` (before the umask).
 int create_temp_beside(const fs::path& target, mode_t mode, fs::path& temp) {
   std::random_device random;
   for (int attempt = 0; attempt < 16; ++attempt) {
     temp = target.parent_path() /
-           fmt::format(".{}.{}.{:08x}.tmp", target.filename().string(), ::getpid(), random());
+           fmt::format("{}{}.{:08x}.tmp", temp_prefix(target), ::getpid(), random());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -279,10 +331,12 @@ int create_temp_beside(const fs::path& target, mode_t mode, fs::path& temp) {
 // Replaces `path` whole with `content`. The text is written to a temporary file in the same
 // directory, flushed to disk and renamed over the target, so an interrupted write leaves either
 // the old or the new file. `mode` is the permission of a new file (before the umask); an
-// existing file keeps its own unless `force_mode` is set.
+// existing file keeps its own unless `force_mode` is set. Stale temporary files of the target
+// are removed first.
 CoreResult<void> replace_file(const fs::path& path, std::string_view content, mode_t mode,
                               bool force_mode) {
   fs::path target = write_target(path);
+  remove_stale_temps(target);
   struct stat existing {};
   bool exists = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
 
@@ -412,15 +466,37 @@ CoreResult<void> save_file_config(const ConfigPaths& paths, const FileConfig& co
   return replace_file(paths.config_file, *text, 0666, /*force_mode=*/false);
 }
 
+namespace {
+
+CoreResult<void> write_credentials_text(const ConfigPaths& paths, std::string_view text) {
+  // The file is created with mode 0600 before any key is written into it.
+  TRY(replace_file(paths.credentials_file, text, 0600, /*force_mode=*/true));
+  while (::chmod(paths.credentials_file.c_str(), 0600) != 0) {
+    if (errno != EINTR) return std::unexpected(io_error("chmod", paths.credentials_file, errno));
+  }
+  return {};
+}
+
+}  // namespace
+
 CoreResult<void> save_credentials_file(const ConfigPaths& paths,
                                        const CredentialsFile& credentials) {
   TRY(create_config_dir(paths.dir));
   auto text = render_credentials_file(credentials);
   if (!text) return std::unexpected(toml_error(paths.credentials_file, text.error()));
-  // The file is created with mode 0600 before any key is written into it.
-  TRY(replace_file(paths.credentials_file, *text, 0600, /*force_mode=*/true));
-  while (::chmod(paths.credentials_file.c_str(), 0600) != 0) {
-    if (errno != EINTR) return std::unexpected(io_error("chmod", paths.credentials_file, errno));
+  return write_credentials_text(paths, *text);
+}
+
+CoreResult<std::optional<std::string>> read_config_text(const fs::path& file) {
+  return read_text_file(file);
+}
+
+CoreResult<void> restore_credentials_file(const ConfigPaths& paths,
+                                          const std::optional<std::string>& text) {
+  if (text) return write_credentials_text(paths, *text);
+  const fs::path target = write_target(paths.credentials_file);
+  if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
+    return std::unexpected(io_error("remove", paths.credentials_file, errno));
   }
   return {};
 }

@@ -51,9 +51,17 @@ CoreResult<CredentialsFile> load_credentials_file(const std::filesystem::path& c
 
 // Creates the directory when needed and replaces the file whole: the text goes to a temporary
 // file beside it, is flushed to disk and renamed into place. An existing config.toml keeps its
-// permissions; credentials.toml is created with mode 0600 and left with mode 0600.
+// permissions; credentials.toml is created with mode 0600 and left with mode 0600. Each write
+// first removes the file's temporary files that writers which no longer run left behind.
 CoreResult<void> save_file_config(const ConfigPaths& paths, const FileConfig& config);
 CoreResult<void> save_credentials_file(const ConfigPaths& paths, const CredentialsFile& credentials);
+
+// A file's text as it is on disk (checked to be UTF-8), nullopt when it does not exist; and
+// credentials.toml put back to such a text, written as save_credentials_file writes, or
+// removed when there was none.
+CoreResult<std::optional<std::string>> read_config_text(const std::filesystem::path& file);
+CoreResult<void> restore_credentials_file(const ConfigPaths& paths,
+                                          const std::optional<std::string>& text);
 
 // The TOML text of each file, in the fixed shape the program writes. Fails (with the reason)
 // only for text that is not valid UTF-8, which TOML cannot hold.

@@ -1,5 +1,7 @@
 #include "config/login.hpp"
 
+#include <fmt/format.h>
+
 #include "config/base_url.hpp"
 #include "config/env.hpp"
 #include "config/files.hpp"
@@ -7,10 +9,25 @@
 
 namespace tessavorin {
 
-CoreResult<void> store_login(const ConfigPaths& paths, std::string_view profile,
-                             std::string_view api_key, const std::optional<std::string>& base_url) {
+namespace {
+
+// A failure as one line: its message and causes.
+std::string one_line(const CoreError& error) {
+  std::string line = error.message();
+  for (const std::string& cause : error.causes()) line += ": " + cause;
+  return line;
+}
+
+}  // namespace
+
+Result<void> store_login(const ConfigPaths& paths, std::string_view profile,
+                         std::string_view api_key, const std::optional<std::string>& base_url) {
   auto config = TRY(load_file_config(paths.config_file));
-  auto credentials = TRY(load_credentials_file(paths.credentials_file));
+  const auto credentials_text = TRY(read_config_text(paths.credentials_file));
+  CredentialsFile credentials;
+  if (credentials_text) {
+    credentials = TRY(parse_credentials_file(*credentials_text, paths.credentials_file));
+  }
   std::string name(profile);
 
   ProfileConfig& entry = config.profiles[name];
@@ -22,9 +39,19 @@ CoreResult<void> store_login(const ConfigPaths& paths, std::string_view profile,
   credentials.profiles[name] = ProfileCredentials{std::string(api_key), "api_key"};
   config.active_profile = name;
 
-  TRY(save_file_config(paths, config));
+  // The key is written first. A run stopped between the two writes then leaves at worst the
+  // new key beside the profile's old base URL, never the old key beside a new host.
   TRY(save_credentials_file(paths, credentials));
-  return {};
+  auto saved = save_file_config(paths, config);
+  if (saved) return {};
+  Error error(std::move(saved).error());
+  if (auto restored = restore_credentials_file(paths, credentials_text); !restored) {
+    return std::unexpected(std::move(error).context(
+        fmt::format("the new API key stays in {}: putting the file back failed: {}",
+                    paths.credentials_file.string(), one_line(restored.error()))));
+  }
+  return std::unexpected(std::move(error).context(fmt::format(
+      "the login was not stored: {} was put back as it was", paths.credentials_file.string())));
 }
 
 CoreResult<void> clear_profile_workspace(const ConfigPaths& paths, std::string_view profile) {

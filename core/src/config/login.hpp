@@ -13,10 +13,12 @@ namespace tessavorin {
 
 // Records a verified login: the profile's key with the method "api_key", its base URL (the
 // given one, validated; else the stored one; else the built-in default) and the profile as the
-// active one. The remembered workspace is kept. config.toml is written first, then
-// credentials.toml; nothing is written when reading either file or validating the URL fails.
-CoreResult<void> store_login(const ConfigPaths& paths, std::string_view profile,
-                             std::string_view api_key, const std::optional<std::string>& base_url);
+// active one. The remembered workspace is kept. credentials.toml is written first, then
+// config.toml; when the second write fails, credentials.toml is put back as it was and the
+// error says so (or says that putting it back failed too). Nothing is written when reading
+// either file or validating the URL fails.
+Result<void> store_login(const ConfigPaths& paths, std::string_view profile,
+                         std::string_view api_key, const std::optional<std::string>& base_url);
 
 // Forgets the workspace remembered for a profile; a profile config.toml does not know is left
 // alone (the file is not written).

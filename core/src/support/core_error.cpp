@@ -74,12 +74,10 @@ std::string_view kind_name(HttpFailure::Kind kind) {
   return "Other";
 }
 
-}  // namespace
-
-std::string debug_quote(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
+// Appends `text` with its control characters escaped: C0 controls, DEL and C1 controls, and
+// bytes that are not UTF-8. In a debug quote (`quoting`) quotes, backslashes, LF and TAB are
+// escaped as well; outside one, LF and TAB are kept so that lines and columns still show.
+void append_escaped(std::string& out, std::string_view text, bool quoting) {
   for (std::size_t i = 0; i < text.size();) {
     auto c = static_cast<unsigned char>(text[i]);
     std::size_t len = text::utf8_char_length(text, i);
@@ -102,19 +100,19 @@ std::string debug_quote(std::string_view text) {
     }
     switch (c) {
       case '"':
-        out += "\\\"";
+        out += quoting ? "\\\"" : "\"";
         break;
       case '\\':
-        out += "\\\\";
+        out += quoting ? "\\\\" : "\\";
         break;
       case '\n':
-        out += "\\n";
+        out += quoting ? "\\n" : "\n";
+        break;
+      case '\t':
+        out += quoting ? "\\t" : "\t";
         break;
       case '\r':
         out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
         break;
       case '\0':
         out += "\\0";
@@ -128,7 +126,23 @@ std::string debug_quote(std::string_view text) {
     }
     ++i;
   }
+}
+
+}  // namespace
+
+std::string debug_quote(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
   out += '"';
+  append_escaped(out, text, /*quoting=*/true);
+  out += '"';
+  return out;
+}
+
+std::string escape_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  append_escaped(out, text, /*quoting=*/false);
   return out;
 }
 

@@ -15,6 +15,10 @@ namespace tessavorin {
 // A text in its debug form: in double quotes, with quotes, backslashes and control characters
 // escaped and bytes that are not UTF-8 written as \x{..}.
 std::string debug_quote(std::string_view text);
+// A text that came from outside (the service, mostly) made safe to write to a terminal: C0
+// controls other than LF and TAB, DEL, C1 controls and bytes that are not UTF-8 escaped as in
+// debug_quote; everything else, quotes and backslashes included, left as it is.
+std::string escape_controls(std::string_view text);
 
 // The standard reason phrase of an HTTP status code ("Forbidden" for 403), or nothing for a
 // code without one.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "support/core_error.hpp"
 #include "support/text.hpp"
 
 namespace tessavorin::log {
@@ -258,7 +259,8 @@ std::string format_line(std::optional<std::string_view> timestamp, Level level,
     line.append(level_label(level));
   }
   line += ' ';
-  line.append(message);
+  // Messages and fields can carry text the service sent; none of it may act on the terminal.
+  line.append(escape_controls(message));
   bool need_space = !message.empty();
   for (const Field& field : fields) {
     if (need_space) line += ' ';
@@ -269,7 +271,7 @@ std::string format_line(std::optional<std::string_view> timestamp, Level level,
     } else {
       line.append(field.name).append("=");
     }
-    line.append(field.value);
+    line.append(escape_controls(field.value));
   }
   line += '\n';
   return line;

@@ -90,7 +90,9 @@ bool colour_from_no_color(const char* no_color);
 // The timestamp of a log line for a UTC instant: 2026-10-15T08:30:00.123456Z.
 std::string format_timestamp(std::int64_t unix_seconds, std::uint32_t microseconds);
 
-// One complete log line, newline included. `timestamp` is nullopt when the clock failed.
+// One complete log line, newline included. `timestamp` is nullopt when the clock failed. The
+// message and the field values are shown with their control characters escaped
+// (`escape_controls`); LF and TAB are kept.
 std::string format_line(std::optional<std::string_view> timestamp, Level level,
                         std::string_view message, std::span<const Field> fields, bool colour);
 

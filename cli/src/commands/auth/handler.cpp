@@ -105,8 +105,8 @@ Result<void> run_login(const ConfigPaths& paths, const AuthCommand::Login& login
 // ---------------------------------------------------------------------------------------------
 // logout
 
-CoreResult<std::string> remove_profile(const ConfigPaths& paths,
-                                       const std::optional<std::string>& named) {
+Result<std::string> remove_profile(const ConfigPaths& paths,
+                                   const std::optional<std::string>& named) {
   auto config = TRY(load_file_config(paths.config_file));
   auto credentials = TRY(load_credentials_file(paths.credentials_file));
   std::string profile;
@@ -123,8 +123,13 @@ CoreResult<std::string> remove_profile(const ConfigPaths& paths,
   config.profiles.erase(profile);
   credentials.profiles.erase(profile);
   if (config.active_profile == profile) config.active_profile.reset();
-  TRY(save_file_config(paths, config));
+  // The key goes first, so that a failure in between never leaves it on disk for a profile
+  // that no longer shows as logged in.
   TRY(save_credentials_file(paths, credentials));
+  TRY(with_context(save_file_config(paths, config),
+                   fmt::format("the API key was removed from {}, but profile `{}` stays in {}",
+                               paths.credentials_file.string(), profile,
+                               paths.config_file.string())));
   return profile;
 }
 

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# What a huge JSON reply costs: `tessavorin opendata list` against a local fake service whose
+# reply is REPLY_MB MiB of JSON, once with its length announced and once chunked without one,
+# beside the same command against a small reply. Each run's wall time and peak resident memory
+# are printed; the program refuses a reply past its 16 MiB limit, so the huge replies should
+# cost about what the small one costs (announced) or the limit plus a little (chunked).
+# Usage: bench/big_reply.sh [REPLY_MB]   (default 100)
+# Needs the release build's libraries and GNU time (/usr/bin/time).
+set -euo pipefail
+reply_mb=${1:-100}
+
+command -v /usr/bin/time >/dev/null 2>&1 || { echo "missing: /usr/bin/time" >&2; exit 1; }
+source "$(dirname "$0")/common.sh"
+
+# The fake service: the three replies, each under a base path of its own.
+cat >"$work/serve.cpp" <<'EOF'
+#include <iostream>
+#include <string>
+
+#include "tests/support/fake_service.hpp"
+
+using tessavorin::testing::FakeService;
+using tessavorin::testing::Reply;
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const std::uint64_t megabytes = std::stoull(argv[1]);
+  FakeService service;
+  service.on("GET", "/small/api/v1/industry-opendata",
+             Reply::envelope_text(R"([{"id":"industry/1","name":"Industry 1"}])"));
+  Reply announced = Reply::json(200, std::string(1 << 20, '7'));
+  announced.body_repeat = megabytes;
+  service.on("GET", "/announced/api/v1/industry-opendata", announced);
+  Reply chunked = announced;
+  chunked.headers.emplace_back("Transfer-Encoding", "chunked");
+  service.on("GET", "/chunked/api/v1/industry-opendata", chunked);
+  std::cout << service.base_url() << std::endl;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+  }
+  return 0;
+}
+EOF
+c++ -std=c++23 -O2 -I"$root" "$work/serve.cpp" "$root/build/libtessavorin_test_support.a" \
+  $(pkg-config --libs fmt) -lgtest -lpthread -o "$work/serve"
+
+start_fake_service "$work/serve" "$reply_mb"
+
+export TESSAVORIN_CONFIG_DIR="$work/config"
+mkdir -p "$TESSAVORIN_CONFIG_DIR"
+printf '[profiles.default]\napi_key = "tsk_bench_0123456789abcdef"\nlogin_method = "api_key"\n' \
+  >"$TESSAVORIN_CONFIG_DIR/credentials.toml"
+chmod 600 "$TESSAVORIN_CONFIG_DIR/credentials.toml"
+
+printf '%-34s %8s %12s  %s\n' "reply" "seconds" "peak KiB" "outcome"
+for kind in small announced chunked; do
+  printf 'active_profile = "default"\n\n[profiles.default]\nbase_url = "%s/%s"\n' "$base" "$kind" \
+    >"$TESSAVORIN_CONFIG_DIR/config.toml"
+  status=0
+  /usr/bin/time -f '%e %M' -o "$work/time" "$bin" opendata list >/dev/null 2>"$work/err" ||
+    status=$?
+  read -r seconds peak < <(tail -n1 "$work/time")
+  outcome="exit $status"
+  [[ $status -ne 0 ]] && outcome+=": $(tail -n1 "$work/err" | sed 's/^ *[0-9]*: *//')"
+  label=$kind
+  [[ $kind != small ]] && label="$kind $reply_mb MiB"
+  printf '%-34s %8s %12s  %s\n' "$label" "$seconds" "$peak" "$outcome"
+done
