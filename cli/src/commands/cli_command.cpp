@@ -43,6 +43,10 @@ args::Converted<CliCommand> convert_boundary(const args::Matches& m) {
   return CliCommand(TRY(boundary_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_project(const args::Matches& m) {
+  return CliCommand(TRY(project_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -57,7 +61,7 @@ constexpr TopLevel kTopLevel[] = {
     {"auth", &convert_auth},
     {"actor", &convert_actor},
     {"workspace", &convert_workspace},
-    {"project", &pending<3>},
+    {"project", &convert_project},
     {"library", &pending<4>},
     {"agent", &pending<5>},
     {"agent-skills", &pending<6>},

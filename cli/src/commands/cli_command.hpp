@@ -13,6 +13,7 @@
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
+#include "commands/project/project_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 
@@ -30,7 +31,7 @@ struct VersionCommand {};
 using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 ActorCommand,       //  1 actor
                                 WorkspaceCommand,   //  2 workspace
-                                PendingGroup<3>,    //  3 project
+                                ProjectCommand,     //  3 project
                                 PendingGroup<4>,    //  4 library
                                 PendingGroup<5>,    //  5 agent
                                 PendingGroup<6>,    //  6 agent-skills

@@ -5,6 +5,7 @@
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
+#include "commands/project/project_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 
@@ -34,7 +35,10 @@ constexpr Command kTopLevel[] = {
         .about("Manage workspaces")
         .aliases("ws")
         .builder(&build_workspace_commands),
-    args::group("project").about("Manage projects within a workspace").aliases("proj"),
+    args::group("project")
+        .about("Manage projects within a workspace")
+        .aliases("proj")
+        .builder(&build_project_commands),
     args::group("library").about("Browse and manage Library files and folders").aliases("lib"),
     args::group("agent").about("Manage agents, their versions, and their workspace bindings"),
     args::group("agent-skills")

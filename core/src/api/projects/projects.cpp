@@ -1,0 +1,96 @@
+#include "api/projects/projects.hpp"
+
+#include <utility>
+
+#include "api/workspaces/workspaces.hpp"
+#include "client/envelope.hpp"
+#include "client/paging.hpp"
+#include "client/path.hpp"
+#include "client/send.hpp"
+
+namespace tessavorin {
+
+QueryPairs project_list_query_pairs(const ProjectListQuery& query) {
+  QueryPairs pairs;
+  page_query(pairs, query.page_size, query.continuation_token);
+  if (query.name_fuzzy) pairs.emplace_back("name_fuzzy", *query.name_fuzzy);
+  return pairs;
+}
+
+record::Json create_project_body(const CreateProjectRequest& create) {
+  record::Json body = record::Json::object();
+  body["name"] = create.name;
+  body["custom_id"] = create.custom_id;
+  if (create.description) body["description"] = *create.description;
+  if (create.industry_ids) body["industry_ids"] = *create.industry_ids;
+  return body;
+}
+
+record::Json update_project_body(const UpdateProjectRequest& update) {
+  record::Json body = record::Json::object();
+  if (update.name) body["name"] = *update.name;
+  if (update.description) body["description"] = *update.description;
+  // An empty list is a value of its own: it detaches every open-data set.
+  if (update.industry_ids) body["industry_ids"] = *update.industry_ids;
+  return body;
+}
+
+std::string projects_path(std::string_view workspace) {
+  return workspace_path(workspace) + "/projects";
+}
+
+std::string project_path(std::string_view workspace, std::string_view project) {
+  return projects_path(workspace) + "/" + encode_path_segment(project);
+}
+
+CoreResult<record::Json> send_and_decode_project(const ApiClient& client, RequestBuilder request) {
+  const auto reply = TRY(send_api(client, std::move(request)));
+  return decode_api_data(reply, kProject);
+}
+
+CoreResult<record::Json> list_projects(const ApiClient& client, std::string_view workspace,
+                                       const ProjectListQuery& query) {
+  const auto reply =
+      TRY(api_get(client, projects_path(workspace), project_list_query_pairs(query)));
+  return decode_api_data(reply, kProjectList);
+}
+
+CoreResult<record::Json> create_project(const ApiClient& client, std::string_view workspace,
+                                        const CreateProjectRequest& create) {
+  auto request = TRY(api_post(client, projects_path(workspace), create_project_body(create)));
+  return send_and_decode_project(client, std::move(request));
+}
+
+CoreResult<record::Json> get_project(const ApiClient& client, std::string_view workspace,
+                                     std::string_view id) {
+  auto request = TRY(api_request(client, Method::Get, project_path(workspace, id)));
+  return send_and_decode_project(client, std::move(request));
+}
+
+CoreResult<record::Json> get_project_by_custom_id(const ApiClient& client,
+                                                  std::string_view workspace,
+                                                  std::string_view custom_id) {
+  auto request = TRY(api_request(client, Method::Get, project_path(workspace, custom_id)));
+  request.query({{"by_custom_id", "true"}});
+  return send_and_decode_project(client, std::move(request));
+}
+
+CoreResult<record::Json> update_project(const ApiClient& client, std::string_view workspace,
+                                        std::string_view id, const UpdateProjectRequest& update) {
+  auto request = TRY(api_request(client, Method::Patch, project_path(workspace, id)));
+  request.json(update_project_body(update));
+  return send_and_decode_project(client, std::move(request));
+}
+
+CoreResult<void> delete_project(const ApiClient& client, std::string_view workspace,
+                                std::string_view id) {
+  return api_delete(client, project_path(workspace, id));
+}
+
+CoreResult<record::Json> get_project_statistics(const ApiClient& client,
+                                                std::string_view workspace, std::string_view id) {
+  const auto reply = TRY(api_get(client, project_path(workspace, id) + "/statistics"));
+  return decode_api_data(reply, kProjectStatistics);
+}
+
+}  // namespace tessavorin
