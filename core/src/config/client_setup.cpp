@@ -35,4 +35,8 @@ Result<std::string> require_workspace(const std::filesystem::path& config_file,
       profile);
 }
 
+Result<std::string> ClientSetup::workspace(const std::optional<std::string>& given) const {
+  return require_workspace(paths.config_file, profile, given);
+}
+
 }  // namespace tessavorin

@@ -21,6 +21,10 @@ struct ClientSetup {
   ConfigPaths paths;
   std::string profile;  // the resolved profile name, for require_workspace
   ApiClient client;
+
+  // require_workspace for this profile: resolved after the client, so a missing login is
+  // reported before a missing workspace. Its error is returned as it is, with no context.
+  Result<std::string> workspace(const std::optional<std::string>& given) const;
 };
 
 // Like client_from_profile, also keeping the paths and the resolved profile name.

@@ -104,16 +104,14 @@ Result<void> run_actor_command(ActorCommand command, std::optional<std::string> 
           },
           [&](ActorCommand::Bind& bind) -> Result<void> {
             const auto& actor = bind.binding.actor;
-            const auto workspace = TRY(
-                require_workspace(setup.paths.config_file, setup.profile, bind.binding.workspace));
+            const auto workspace = TRY(setup.workspace(bind.binding.workspace));
             return print_json_value(TRY(
                 with_context(bind_actor(client, workspace, actor),
                              fmt::format("bind actor `{}` to workspace `{}`", actor, workspace))));
           },
           [&](ActorCommand::Unbind& unbind) -> Result<void> {
             const auto& actor = unbind.binding.actor;
-            const auto workspace = TRY(require_workspace(setup.paths.config_file, setup.profile,
-                                                         unbind.binding.workspace));
+            const auto workspace = TRY(setup.workspace(unbind.binding.workspace));
             TRY(with_context(
                 unbind_actor(client, workspace, actor),
                 fmt::format("unbind actor `{}` from workspace `{}`", actor, workspace)));

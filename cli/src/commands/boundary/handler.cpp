@@ -57,14 +57,11 @@ Result<void> run_boundary_command(BoundaryCommand command, std::optional<std::st
   const auto setup =
       TRY(client_and_credentials_from_profile(std::move(profile), std::move(base_url)));
   const ApiClient& client = setup.client;
-  auto workspace_of = [&](const std::optional<std::string>& workspace) {
-    return require_workspace(setup.paths.config_file, setup.profile, workspace);
-  };
 
   return std::visit(
       Overloaded{
           [&](BoundaryCommand::List& list) -> Result<void> {
-            auto workspace = TRY(workspace_of(list.workspace));
+            auto workspace = TRY(setup.workspace(list.workspace));
             BoundaryListQuery query{std::move(workspace), list.page_size,
                                     std::move(list.continuation_token), std::move(list.name_fuzzy)};
             const auto context =
@@ -72,7 +69,7 @@ Result<void> run_boundary_command(BoundaryCommand command, std::optional<std::st
             return print_json_value(TRY(with_context(list_boundaries(client, query), context)));
           },
           [&](BoundaryCommand::Create& create) -> Result<void> {
-            auto workspace = TRY(workspace_of(create.workspace));
+            auto workspace = TRY(setup.workspace(create.workspace));
             BoundaryCreate body{std::move(create.name),        std::move(workspace),
                                 std::move(create.custom_id),   std::move(create.projects),
                                 std::move(create.human_actor), std::move(create.agent)};

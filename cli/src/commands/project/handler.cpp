@@ -33,23 +33,18 @@ Result<void> run_project_command(ProjectCommand command, std::optional<std::stri
   const auto setup =
       TRY(client_and_credentials_from_profile(std::move(profile), std::move(base_url)));
   const ApiClient& client = setup.client;
-  // Resolved only after the client, so a missing login is reported before a missing workspace;
-  // its error is returned as it is, with no context of the subcommand.
-  auto workspace_of = [&](const std::optional<std::string>& workspace) {
-    return require_workspace(setup.paths.config_file, setup.profile, workspace);
-  };
 
   return std::visit(
       Overloaded{
           [&](ProjectCommand::List& list) -> Result<void> {
-            const auto workspace = TRY(workspace_of(list.workspace));
+            const auto workspace = TRY(setup.workspace(list.workspace));
             const ProjectListQuery query{list.page_size, std::move(list.continuation_token),
                                          std::move(list.name_fuzzy)};
             return print_json_value(
                 TRY(with_context(list_projects(client, workspace, query), "list projects")));
           },
           [&](ProjectCommand::Create& create) -> Result<void> {
-            const auto workspace = TRY(workspace_of(create.workspace));
+            const auto workspace = TRY(setup.workspace(create.workspace));
             const CreateProjectRequest body{std::move(create.name), std::move(create.custom_id),
                                             std::move(create.description),
                                             std::move(create.opendata_ids)};
@@ -57,7 +52,7 @@ Result<void> run_project_command(ProjectCommand command, std::optional<std::stri
                 TRY(with_context(create_project(client, workspace, body), "create project")));
           },
           [&](ProjectCommand::Get& get) -> Result<void> {
-            const auto workspace = TRY(workspace_of(get.workspace));
+            const auto workspace = TRY(setup.workspace(get.workspace));
             if (get.by_custom_id) {
               return print_json_value(
                   TRY(with_context(get_project_by_custom_id(client, workspace, get.id),
@@ -67,19 +62,19 @@ Result<void> run_project_command(ProjectCommand command, std::optional<std::stri
                 TRY(with_context(get_project(client, workspace, get.id), "get project")));
           },
           [&](ProjectCommand::Update& update) -> Result<void> {
-            const auto workspace = TRY(workspace_of(update.workspace));
+            const auto workspace = TRY(setup.workspace(update.workspace));
             const auto body = update_from(update);
             return print_json_value(TRY(
                 with_context(update_project(client, workspace, update.id, body), "update project")));
           },
           [&](ProjectCommand::Delete& del) -> Result<void> {
-            const auto workspace = TRY(workspace_of(del.workspace));
+            const auto workspace = TRY(setup.workspace(del.workspace));
             TRY(with_context(delete_project(client, workspace, del.id), "delete project"));
             return write_stdout(
                 fmt::format("Deleted project `{}` in workspace `{}`\n", del.id, workspace));
           },
           [&](ProjectCommand::Stats& stats) -> Result<void> {
-            const auto workspace = TRY(workspace_of(stats.workspace));
+            const auto workspace = TRY(setup.workspace(stats.workspace));
             return print_json_value(
                 TRY(with_context(get_project_statistics(client, workspace, stats.id),
                                  fmt::format("get statistics of project `{}`", stats.id))));
