@@ -108,7 +108,9 @@ TEST(DbConnectionCommand, SendsOneRequestAndPrintsTheResult) {
       {"list through the alias with every option, in a fixed order",
        {"dbconn", "list", "--name", "A b", "--continuation-token", "t&1", "--page-size", "5"},
        Reply::envelope_text(R"({"total":" 7","continuation_token":"next"})"),
-       Expected{"GET", std::string(kCollection) + "?page_size=5&continuation_token=t%261&name_fuzzy=A+b",
+       Expected{"GET",
+                std::string(kCollection) +
+                    "?page_size=5&continuation_token=t%261&name_fuzzy=A+b",
                 ""},
        0,
        "{\n  \"items\": [],\n  \"total\": 7,\n  \"continuation_token\": \"next\"\n}\n",
@@ -196,7 +198,8 @@ TEST(DbConnectionCommand, SendsOneRequestAndPrintsTheResult) {
        test_args({"--port", "65535", "--password-env", "PW"}),
        Reply::envelope_text(kSchemasReply),
        Expected{"POST", kTestPath,
-                R"({"host":"db.local","port":65535,"username":"u1","password":"pw","database":"d"})"},
+                R"({"host":"db.local","port":65535,"username":"u1","password":"pw",)"
+                R"("database":"d"})"},
        0,
        kSchemasOut,
        "",

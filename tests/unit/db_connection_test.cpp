@@ -39,7 +39,8 @@ TEST(DbConnectionRedaction, RewritesOnlyChainsThatHoldThePassword) {
        true},
       {"escaped in the detail block",
        R"(q"\é)",
-       "login q\"\\é failed\nHTTP 400 Bad Request\n{\"message\":\"login q\\\"\\\\\\u00e9 failed\"}",
+       "login q\"\\é failed\nHTTP 400 Bad Request\n"
+       "{\"message\":\"login q\\\"\\\\\\u00e9 failed\"}",
        {"create database connection",
         "login REDACTED failed\nHTTP 400 Bad Request\n{\"message\":\"login REDACTED failed\"}"},
        true},

@@ -96,9 +96,10 @@ Result<void> run_db_connection_command(DbConnectionCommand command,
           },
           [&](C::Create& create) -> Result<void> {
             const DbConnectionCreate body{
-                std::move(create.name),     std::move(create.description), std::move(create.host),
-                create.port,                std::move(create.username),    password.value_or(""),
-                std::move(create.database), std::move(create.custom_id)};
+                std::move(create.name), std::move(create.description),
+                DbServerSettings{std::move(create.host), create.port, std::move(create.username),
+                                 password.value_or(""), std::move(create.database)},
+                std::move(create.custom_id)};
             auto created = create_db_connection(client, body);
             if (!created) {
               return failed_with_password(created.error(), create_context(created.error()),
@@ -107,9 +108,10 @@ Result<void> run_db_connection_command(DbConnectionCommand command,
             return print_json_value(*created);
           },
           [&](C::Get& get) -> Result<void> {
-            const auto context = get.by_custom_id
-                                     ? fmt::format("get database connection by custom_id `{}`", get.id)
-                                     : fmt::format("get database connection `{}`", get.id);
+            const auto context =
+                get.by_custom_id
+                    ? fmt::format("get database connection by custom_id `{}`", get.id)
+                    : fmt::format("get database connection `{}`", get.id);
             return print_json_value(
                 TRY(with_context(get_db_connection(client, get.id, get.by_custom_id), context)));
           },
@@ -132,7 +134,7 @@ Result<void> run_db_connection_command(DbConnectionCommand command,
             return write_stdout(fmt::format("Deleted database connection `{}`\n", del.id));
           },
           [&](C::Test& test) -> Result<void> {
-            const DbConnectionTest body{std::move(test.host), test.port, std::move(test.username),
+            const DbServerSettings body{std::move(test.host), test.port, std::move(test.username),
                                         password.value_or(""), std::move(test.database)};
             auto schemas = test_db_connection(client, body);
             if (!schemas) {
@@ -141,9 +143,10 @@ Result<void> run_db_connection_command(DbConnectionCommand command,
             return print_json_value(*schemas);
           },
           [&](C::Schemas& schemas) -> Result<void> {
+            const auto context =
+                fmt::format("list schemas of database connection `{}`", schemas.id);
             return print_json_value(
-                TRY(with_context(list_connection_schemas(client, schemas.id),
-                                 fmt::format("list schemas of database connection `{}`", schemas.id))));
+                TRY(with_context(list_connection_schemas(client, schemas.id), context)));
           },
       },
       command.command);

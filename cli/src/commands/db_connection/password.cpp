@@ -56,7 +56,9 @@ Error redact_password_in_error(Error error, const std::optional<std::string>& pa
   for (const auto& text : texts) found = found || contains_secret(text, *password);
   if (!found) return error;
   // Innermost first: the innermost text becomes the root, each outer one a context around it.
-  auto redacted = [&](const std::string& text) { return replace_secret(text, *password, kRedacted); };
+  auto redacted = [&](const std::string& text) {
+    return replace_secret(text, *password, kRedacted);
+  };
   Error rewritten(redacted(texts.back()));
   for (auto it = texts.rbegin() + 1; it != texts.rend(); ++it) rewritten.context(redacted(*it));
   return rewritten;

@@ -25,6 +25,15 @@ void add_if_given(record::Json& body, const char* name, const std::optional<T>& 
   if (value) body[name] = *value;
 }
 
+// `host`, `port` (when given), `username`, `password`, `database`, in this order.
+void add_server_settings(record::Json& body, const DbServerSettings& server) {
+  body["host"] = server.host;
+  add_if_given(body, "port", server.port);
+  body["username"] = server.username;
+  body["password"] = server.password;
+  body["database"] = server.database;
+}
+
 CoreResult<record::Json> send_and_decode(const ApiClient& client, RequestBuilder request,
                                          const record::RecordSchema& schema) {
   const auto reply = TRY(send_api(client, std::move(request)));
@@ -47,11 +56,7 @@ CoreResult<record::Json> create_db_connection(const ApiClient& client,
   record::Json body = record::Json::object();
   body["name"] = create.name;
   add_if_given(body, "description", create.description);
-  body["host"] = create.host;
-  add_if_given(body, "port", create.port);
-  body["username"] = create.username;
-  body["password"] = create.password;
-  body["database"] = create.database;
+  add_server_settings(body, create.server);
   add_if_given(body, "custom_id", create.custom_id);
   return send_and_decode(client, TRY(api_post(client, kDbConnectionsPath, body)), kDbConnection);
 }
@@ -84,13 +89,9 @@ CoreResult<void> delete_db_connection(const ApiClient& client, std::string_view 
 }
 
 CoreResult<record::Json> test_db_connection(const ApiClient& client,
-                                            const DbConnectionTest& test) {
+                                            const DbServerSettings& server) {
   record::Json body = record::Json::object();
-  body["host"] = test.host;
-  add_if_given(body, "port", test.port);
-  body["username"] = test.username;
-  body["password"] = test.password;
-  body["database"] = test.database;
+  add_server_settings(body, server);
   const auto path = fmt::format("{}/connectivity-test", kDbConnectionsPath);
   return send_and_decode(client, TRY(api_post(client, path, body)), kConnectionSchemas);
 }

@@ -64,16 +64,22 @@ struct DbConnectionListQuery {
   std::optional<std::string> name_fuzzy;  // case-insensitive part of the name
 };
 
-// The body of a creation: members in this order, optional ones only when given (the service
-// fills in port 5432 itself).
-struct DbConnectionCreate {
-  std::string name;
-  std::optional<std::string> description;
+// The server settings a creation saves and a connectivity test tries; the port only when
+// given (the service fills in 5432 itself).
+struct DbServerSettings {
   std::string host;
   std::optional<std::uint16_t> port;
   std::string username;
   std::string password;
   std::string database;
+};
+
+// The body of a creation: `name`, `description` (when given), the server settings, `custom_id`
+// (when given).
+struct DbConnectionCreate {
+  std::string name;
+  std::optional<std::string> description;
+  DbServerSettings server;
   std::optional<std::string> custom_id;
 };
 
@@ -86,15 +92,6 @@ struct DbConnectionUpdate {
   std::optional<std::string> username;
   std::optional<std::string> password;
   std::optional<std::string> database;
-};
-
-// The settings a connectivity test tries, without saving them.
-struct DbConnectionTest {
-  std::string host;
-  std::optional<std::uint16_t> port;
-  std::string username;
-  std::string password;
-  std::string database;
 };
 
 // None of these calls adds a context of its own; the command names the operation.
@@ -111,7 +108,7 @@ CoreResult<record::Json> update_db_connection(const ApiClient& client, std::stri
 // The reply's `data` is not read.
 CoreResult<void> delete_db_connection(const ApiClient& client, std::string_view id);
 CoreResult<record::Json> test_db_connection(const ApiClient& client,
-                                            const DbConnectionTest& test);
+                                            const DbServerSettings& server);
 CoreResult<record::Json> list_connection_schemas(const ApiClient& client, std::string_view id);
 
 }  // namespace tessavorin
