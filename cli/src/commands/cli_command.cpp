@@ -47,6 +47,10 @@ args::Converted<CliCommand> convert_project(const args::Matches& m) {
   return CliCommand(TRY(project_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_db_connection(const args::Matches& m) {
+  return CliCommand(TRY(db_connection_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -69,7 +73,7 @@ constexpr TopLevel kTopLevel[] = {
     {"boundary", &convert_boundary},
     {"conversation", &pending<9>},
     {"fact", &pending<10>},
-    {"db-connection", &pending<11>},
+    {"db-connection", &convert_db_connection},
     {"datasource", &pending<12>},
     {"search", &pending<13>},
     {"router", &convert_router},

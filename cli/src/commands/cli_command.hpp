@@ -12,6 +12,7 @@
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
+#include "commands/db_connection/db_connection_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/project/project_command.hpp"
 #include "commands/router/router_command.hpp"
@@ -39,7 +40,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 BoundaryCommand,    //  8 boundary
                                 PendingGroup<9>,    //  9 conversation
                                 PendingGroup<10>,   // 10 fact
-                                PendingGroup<11>,   // 11 db-connection
+                                DbConnectionCommand,  // 11 db-connection
                                 PendingGroup<12>,   // 12 datasource
                                 PendingGroup<13>,   // 13 search
                                 RouterCommand,      // 14 router

@@ -1,8 +1,6 @@
 #include "output/json_output.hpp"
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -34,56 +32,6 @@ std::expected<std::string, OsError> read_all(int fd) {
 }
 
 }  // namespace
-
-// The shortest text that reads back to the same double: the fewest significant digits, written
-// as plain decimals from 1e-5 up to below 1e16 and with a bare exponent ("1e16", "1.5e-7")
-// outside that range. The JSON library's own form pads the exponent ("1e+16", "1.5e-07").
-std::string format_json_float(double value) {
-  if (!std::isfinite(value)) return "null";
-  char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                 std::chars_format::scientific);
-  if (ec != std::errc()) return fmt::format("{}", value);  // cannot happen: the buffer fits
-  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
-  std::string out;
-  if (text.starts_with('-')) {
-    out += '-';
-    text.remove_prefix(1);
-  }
-  const std::size_t e_pos = text.find('e');
-  std::string digits;
-  for (char c : text.substr(0, e_pos)) {
-    if (c != '.') digits += c;
-  }
-  int exponent = 0;
-  std::string_view exp_text = text.substr(e_pos + 1);
-  if (exp_text.starts_with('+')) exp_text.remove_prefix(1);
-  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
-
-  const int length = static_cast<int>(digits.size());
-  const int point = exponent + 1;  // digits before the decimal point
-  if (point >= length && point <= 16) {
-    out += digits;
-    out.append(static_cast<std::size_t>(point - length), '0');
-    out += ".0";
-  } else if (point > 0 && point <= 16) {
-    out += digits.substr(0, static_cast<std::size_t>(point));
-    out += '.';
-    out += digits.substr(static_cast<std::size_t>(point));
-  } else if (point > -5 && point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-point), '0');
-    out += digits;
-  } else {
-    out += digits.front();
-    if (length > 1) {
-      out += '.';
-      out += digits.substr(1);
-    }
-    out += fmt::format("e{}", point - 1);
-  }
-  return out;
-}
 
 namespace {
 

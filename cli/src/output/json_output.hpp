@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/error.hpp"
+#include "support/record.hpp"
 
 namespace tessavorin {
 
@@ -18,8 +19,9 @@ namespace tessavorin {
 std::string format_json_pretty(const nlohmann::ordered_json& value);
 
 // A floating-point number as the pretty form writes it: the shortest text that reads back to
-// the same value ("1.5", "1e16", "1.5e-7", "100.0"); "null" when it is not finite.
-std::string format_json_float(double value);
+// the same value ("1.5", "1e16", "1.5e-7", "100.0"); "null" when it is not finite. Records
+// that turn a number into text use the same form.
+using record::format_json_float;
 
 // Writes the pretty form and one "\n" on standard output in one piece.
 Result<void> print_json_value(const nlohmann::ordered_json& value);

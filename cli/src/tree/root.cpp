@@ -4,6 +4,7 @@
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
+#include "commands/db_connection/db_connection_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/project/project_command.hpp"
 #include "commands/router/router_command.hpp"
@@ -52,7 +53,8 @@ constexpr Command kTopLevel[] = {
     args::group("fact").about("Manage memory facts, their conflicts, and fact instructions"),
     args::group("db-connection")
         .about("Manage saved database connections (host, credentials)")
-        .aliases("dbconn"),
+        .aliases("dbconn")
+        .builder(&build_db_connection_commands),
     args::group("datasource")
         .about("Manage database datasources: one indexed schema of a connection, in a workspace")
         .aliases("ds"),

@@ -5,6 +5,7 @@
 #include "client/redaction.hpp"
 #include "support/core_error.hpp"
 #include "support/record.hpp"
+#include "support/secret_values.hpp"
 #include "support/text.hpp"
 
 namespace tessavorin {
@@ -12,8 +13,9 @@ namespace tessavorin {
 std::string http_error_detail(std::uint16_t status, std::string_view body) {
   // A body that is not valid UTF-8 is shown with replacement characters, never as raw bytes.
   std::string text = text::utf8_lossy(body);
-  std::string shown =
-      redact_secret_body(redact_presigned_params(std::string(text::trim(text))));
+  // Secret values are replaced before the cut, so that none is shown in part.
+  std::string shown = redact_secret_values(
+      redact_secret_body(redact_presigned_params(std::string(text::trim(text)))));
   std::string part;
   if (shown.empty()) {
     part = "(empty body)";

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "support/core_error.hpp"
+#include "support/secret_values.hpp"
 #include "support/text.hpp"
 
 namespace tessavorin::log {
@@ -259,8 +260,9 @@ std::string format_line(std::optional<std::string_view> timestamp, Level level,
     line.append(level_label(level));
   }
   line += ' ';
-  // Messages and fields can carry text the service sent; none of it may act on the terminal.
-  line.append(escape_controls(message));
+  // Messages and fields can carry text the service sent; none of it may act on the terminal,
+  // and none may show a secret value the run has read.
+  line.append(escape_controls(redact_secret_values(message)));
   bool need_space = !message.empty();
   for (const Field& field : fields) {
     if (need_space) line += ' ';
@@ -271,7 +273,7 @@ std::string format_line(std::optional<std::string_view> timestamp, Level level,
     } else {
       line.append(field.name).append("=");
     }
-    line.append(escape_controls(field.value));
+    line.append(escape_controls(redact_secret_values(field.value)));
   }
   line += '\n';
   return line;

@@ -91,8 +91,9 @@ bool colour_from_no_color(const char* no_color);
 std::string format_timestamp(std::int64_t unix_seconds, std::uint32_t microseconds);
 
 // One complete log line, newline included. `timestamp` is nullopt when the clock failed. The
-// message and the field values are shown with their control characters escaped
-// (`escape_controls`); LF and TAB are kept.
+// message and the field values are shown with every registered secret value replaced
+// (`redact_secret_values`) and their control characters escaped (`escape_controls`); LF and
+// TAB are kept.
 std::string format_line(std::optional<std::string_view> timestamp, Level level,
                         std::string_view message, std::span<const Field> fields, bool colour);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 #include <map>
 #include <utility>
@@ -555,6 +556,9 @@ std::string expected_text(const Type& type) {
     case Kind::Array: return "a sequence";
     case Kind::Map: return "a map";
     case Kind::Record: return fmt::format("struct {}", type.record->name);
+    case Kind::LenientI64: return "i64";
+    case Kind::LenientText: return "a string";
+    case Kind::Withheld: return "any value";
   }
   return "a value";
 }
@@ -602,6 +606,9 @@ Json empty_value(const Type& type) {
     case Kind::Object:
     case Kind::Map: return Json::object();
     case Kind::Record: return Json::object();
+    case Kind::LenientI64: return std::int64_t{0};
+    case Kind::LenientText: return "";
+    case Kind::Withheld: return nullptr;
   }
   return nullptr;
 }
@@ -688,12 +695,27 @@ class Decoder {
         return map(type, node, out);
       case Kind::Record:
         return record(*type.record, node, out);
+      case Kind::LenientI64:
+        out = lenient(read_lenient_integer(to_json(node)));
+        return true;
+      case Kind::LenientText:
+        out = lenient(read_lenient_text(to_json(node)));
+        return true;
+      case Kind::Withheld:
+        out = nullptr;
+        return true;
     }
     return invalid_type(type, node);
   }
 
  private:
   MemberOrder order_;
+
+  // A lenient reading as a value: none becomes null, which an optional field reads as absent.
+  template <class T>
+  static Json lenient(std::optional<T> value) {
+    return value ? Json(std::move(*value)) : Json(nullptr);
+  }
 
   // Calls `visit` on each member of an object in the decoder's order, until it returns false.
   template <typename Visit>
@@ -771,13 +793,20 @@ class Decoder {
 
   // One field's value; `none` is left set when the value reads as absent.
   bool field(const Field& field, const Node& node, std::optional<Json>& slot) {
-    if (node.t == Node::T::Null && field.presence == Presence::Optional) {
+    const Kind kind = field.type.kind;
+    if ((node.t == Node::T::Null && field.presence == Presence::Optional) ||
+        kind == Kind::Withheld) {
       slot.reset();
       return true;
     }
     Json decoded;
     if (!value(field.type, node, decoded)) return false;
-    slot = std::move(decoded);
+    const bool lenient = kind == Kind::LenientI64 || kind == Kind::LenientText;
+    if (lenient && decoded.is_null()) {
+      slot.reset();
+    } else {
+      slot = std::move(decoded);
+    }
     return true;
   }
 
@@ -952,6 +981,96 @@ void sort_keys(Json& value) {
   }
 }
 
+
+std::optional<std::int64_t> read_lenient_integer(const Json& value) {
+  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<std::int64_t>();
+  if (value.is_number_unsigned()) {
+    const auto u = value.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(u);
+  }
+  if (!value.is_string()) return std::nullopt;
+  const auto& raw = value.get_ref<const std::string&>();
+  if (!text::is_valid_utf8(raw)) return std::nullopt;
+  std::string_view digits = text::trim(raw);
+  const bool negative = digits.starts_with('-');
+  if (negative || digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  // Read as a magnitude so that the most negative value still fits.
+  std::uint64_t magnitude = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (!negative) {
+    if (magnitude > kMax) return std::nullopt;
+    return static_cast<std::int64_t>(magnitude);
+  }
+  if (magnitude > kMax + 1) return std::nullopt;
+  return magnitude == kMax + 1 ? std::numeric_limits<std::int64_t>::min()
+                               : -static_cast<std::int64_t>(magnitude);
+}
+
+std::optional<std::string> read_lenient_text(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number_unsigned()) return std::to_string(value.get<std::uint64_t>());
+  if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
+  if (value.is_number_float()) return format_json_float(value.get<double>());
+  return std::nullopt;
+}
+
+// The shortest text that reads back to the same double: the fewest significant digits, written
+// as plain decimals from 1e-5 up to below 1e16 and with a bare exponent ("1e16", "1.5e-7")
+// outside that range. The JSON library's own form pads the exponent ("1e+16", "1.5e-07").
+std::string format_json_float(double value) {
+  if (!std::isfinite(value)) return "null";
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                 std::chars_format::scientific);
+  if (ec != std::errc()) return fmt::format("{}", value);  // cannot happen: the buffer fits
+  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  std::string out;
+  if (text.starts_with('-')) {
+    out += '-';
+    text.remove_prefix(1);
+  }
+  const std::size_t e_pos = text.find('e');
+  std::string digits;
+  for (char c : text.substr(0, e_pos)) {
+    if (c != '.') digits += c;
+  }
+  int exponent = 0;
+  std::string_view exp_text = text.substr(e_pos + 1);
+  if (exp_text.starts_with('+')) exp_text.remove_prefix(1);
+  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+
+  const int length = static_cast<int>(digits.size());
+  const int point = exponent + 1;  // digits before the decimal point
+  if (point >= length && point <= 16) {
+    out += digits;
+    out.append(static_cast<std::size_t>(point - length), '0');
+    out += ".0";
+  } else if (point > 0 && point <= 16) {
+    out += digits.substr(0, static_cast<std::size_t>(point));
+    out += '.';
+    out += digits.substr(static_cast<std::size_t>(point));
+  } else if (point > -5 && point <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-point), '0');
+    out += digits;
+  } else {
+    out += digits.front();
+    if (length > 1) {
+      out += '.';
+      out += digits.substr(1);
+    }
+    out += fmt::format("e{}", point - 1);
+  }
+  return out;
+}
 
 const Json* get(const Json& record, std::string_view name) {
   if (!record.is_object()) return nullptr;

@@ -40,6 +40,12 @@
 // Untyped values (kind Any, Object, unknown members, `parse_json`) hold their object members
 // sorted by key; a member repeated in raw text keeps its last value. Invalid UTF-8 inside raw
 // text strings is replaced by U+FFFD. Nesting deeper than 128 levels is refused.
+//
+// Some services send a counter as a number one day and as a string the next; such members are
+// read leniently (`kLenientI64`, `kLenientText`): a value that does not read leaves the field
+// absent and never fails the record. A member that must never be kept (a secret the service
+// echoes back) is declared `presence_only`: it is read past, never printed and never kept among
+// the unknown members.
 
 #include <cstddef>
 #include <cstdint>
@@ -71,6 +77,10 @@ enum class Kind : std::uint8_t {
   Array,   // a JSON array of `element` (or of `record`); expected "a sequence"
   Map,     // a JSON object whose values are `element` (or `record`); expected "a map"
   Record,  // a nested record (`record`); expected "struct {name}"
+  // Never fail; a value that does not read is none (an optional field is then absent).
+  LenientI64,   // read_lenient_integer: printed as a JSON integer
+  LenientText,  // read_lenient_text: printed as a JSON string
+  Withheld,     // any value, read past and dropped (presence_only)
 };
 
 struct Type {
@@ -88,6 +98,8 @@ inline constexpr Type kF64{Kind::F64};
 inline constexpr Type kBool{Kind::Bool};
 inline constexpr Type kAny{Kind::Any};
 inline constexpr Type kObject{Kind::Object};
+inline constexpr Type kLenientI64{Kind::LenientI64};
+inline constexpr Type kLenientText{Kind::LenientText};
 
 constexpr Type array_of(Kind element, bool nullable_elements = false) {
   return Type{Kind::Array, element, nullptr, nullable_elements};
@@ -130,6 +142,11 @@ constexpr Field optional(std::string_view name, Type type, Absent absent = Absen
 }
 constexpr Field defaulted(std::string_view name, Type type) {
   return Field{name, type, Presence::Defaulted, Absent::Omit, {}};
+}
+// A member that is read past whatever it holds and then dropped: it never prints and never
+// lands among the unknown members (a secret such as a password that a reply echoes back).
+constexpr Field presence_only(std::string_view name) {
+  return Field{name, Type{Kind::Withheld}, Presence::Optional, Absent::Omit, {}};
 }
 constexpr Field with_alias(Field field, std::string_view alias) {
   field.alias = alias;
@@ -203,7 +220,20 @@ DecodeResult parse_json(std::string_view text);
 // Sorts the members of every object in the value by key (byte order), at every depth.
 void sort_keys(Json& value);
 
-// The text with every invalid UTF-8 sequence replaced by U+FFFD.
+// The lenient reading of an integer member: a JSON integer in the signed 64-bit range, or a
+// string that, trimmed of white space, is an optional "+" or "-" and decimal digits whose value
+// is in that range. Anything else (a fraction or exponent, a larger integer, any other string,
+// null, a boolean, an array, an object) is none.
+std::optional<std::int64_t> read_lenient_integer(const Json& value);
+// The lenient reading of a text member: a string as it is; an integer in the 64-bit range
+// (signed or unsigned) as its decimal digits; any other number as `format_json_float` writes
+// it; null, a boolean, an array or an object is none.
+std::optional<std::string> read_lenient_text(const Json& value);
+
+// A floating-point number as JSON output writes it: the shortest text that reads back to the
+// same value, plain decimals from 1e-5 up to below 1e16 ("1.5", "100.0", "0.0001") and a bare
+// exponent outside that range ("1e16", "1.5e-7"); "null" when it is not finite.
+std::string format_json_float(double value);
 
 
 // Typed reads from a checked record. Each returns none when the member is absent, null or of

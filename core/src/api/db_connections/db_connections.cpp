@@ -1,0 +1,104 @@
+#include "api/db_connections/db_connections.hpp"
+
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "client/envelope.hpp"
+#include "client/paging.hpp"
+#include "client/path.hpp"
+#include "client/request.hpp"
+#include "client/send.hpp"
+
+namespace tessavorin {
+
+namespace {
+
+constexpr std::string_view kDbConnectionsPath = "/api/v3/db-connections";
+
+std::string db_connection_path(std::string_view id) {
+  return fmt::format("{}/{}", kDbConnectionsPath, encode_path_segment(id));
+}
+
+template <class T>
+void add_if_given(record::Json& body, const char* name, const std::optional<T>& value) {
+  if (value) body[name] = *value;
+}
+
+// `host`, `port` (when given), `username`, `password`, `database`, in this order.
+void add_server_settings(record::Json& body, const DbServerSettings& server) {
+  body["host"] = server.host;
+  add_if_given(body, "port", server.port);
+  body["username"] = server.username;
+  body["password"] = server.password;
+  body["database"] = server.database;
+}
+
+CoreResult<record::Json> send_and_decode(const ApiClient& client, RequestBuilder request,
+                                         const record::RecordSchema& schema) {
+  const auto reply = TRY(send_api(client, std::move(request)));
+  return decode_api_data(reply, schema);
+}
+
+}  // namespace
+
+CoreResult<record::Json> list_db_connections(const ApiClient& client,
+                                             const DbConnectionListQuery& query) {
+  QueryPairs pairs;
+  page_query(pairs, query.page_size, query.continuation_token);
+  if (query.name_fuzzy) pairs.emplace_back("name_fuzzy", *query.name_fuzzy);
+  const auto reply = TRY(api_get(client, kDbConnectionsPath, pairs));
+  return decode_api_data(reply, kDbConnectionList);
+}
+
+CoreResult<record::Json> create_db_connection(const ApiClient& client,
+                                              const DbConnectionCreate& create) {
+  record::Json body = record::Json::object();
+  body["name"] = create.name;
+  add_if_given(body, "description", create.description);
+  add_server_settings(body, create.server);
+  add_if_given(body, "custom_id", create.custom_id);
+  return send_and_decode(client, TRY(api_post(client, kDbConnectionsPath, body)), kDbConnection);
+}
+
+CoreResult<record::Json> get_db_connection(const ApiClient& client, std::string_view id,
+                                           bool by_custom_id) {
+  QueryPairs query;
+  if (by_custom_id) query.emplace_back("by_custom_id", "true");
+  const auto reply = TRY(api_get(client, db_connection_path(id), query));
+  return decode_api_data(reply, kDbConnection);
+}
+
+CoreResult<record::Json> update_db_connection(const ApiClient& client, std::string_view id,
+                                              const DbConnectionUpdate& update) {
+  record::Json body = record::Json::object();
+  add_if_given(body, "name", update.name);
+  add_if_given(body, "description", update.description);
+  add_if_given(body, "host", update.host);
+  add_if_given(body, "port", update.port);
+  add_if_given(body, "username", update.username);
+  add_if_given(body, "password", update.password);
+  add_if_given(body, "database", update.database);
+  auto request = TRY(api_request(client, Method::Patch, db_connection_path(id)));
+  request.json(body);
+  return send_and_decode(client, std::move(request), kDbConnection);
+}
+
+CoreResult<void> delete_db_connection(const ApiClient& client, std::string_view id) {
+  return api_delete(client, db_connection_path(id));
+}
+
+CoreResult<record::Json> test_db_connection(const ApiClient& client,
+                                            const DbServerSettings& server) {
+  record::Json body = record::Json::object();
+  add_server_settings(body, server);
+  const auto path = fmt::format("{}/connectivity-test", kDbConnectionsPath);
+  return send_and_decode(client, TRY(api_post(client, path, body)), kConnectionSchemas);
+}
+
+CoreResult<record::Json> list_connection_schemas(const ApiClient& client, std::string_view id) {
+  const auto reply = TRY(api_get(client, fmt::format("{}/schemas", db_connection_path(id))));
+  return decode_api_data(reply, kConnectionSchemas);
+}
+
+}  // namespace tessavorin

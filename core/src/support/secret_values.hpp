@@ -1,0 +1,31 @@
+#pragma once
+// Secret values a run has read (a database password, say), kept out of every text the program
+// shows. Redaction by member name cannot catch a service that repeats a secret inside a free
+// text such as an error message, or a secret the user also typed as another value; replacing
+// the value itself can.
+//
+// A value is found where it stands as it is and where a JSON text carries it escaped: `"`
+// written as `\"`, a control character as `\n` or `\u0001`, non-ASCII as `\u00e9` (either
+// letter case, surrogate pairs included), `/` as `\/`, in any mix.
+
+#include <string>
+#include <string_view>
+
+namespace tessavorin {
+
+// Whether `text` holds `secret`, as it is or JSON-escaped. An empty secret is never found.
+bool contains_secret(std::string_view text, std::string_view secret);
+
+// `text` with every occurrence of `secret`, as it is or JSON-escaped, replaced by
+// `replacement`, scanning from the left without overlaps. An empty secret changes nothing.
+std::string replace_secret(std::string_view text, std::string_view secret,
+                           std::string_view replacement);
+
+// Adds a value that this run must never show. From then on `redact_secret_values` replaces it,
+// and so every log event and every HTTP error detail. An empty value is ignored.
+void register_secret_value(std::string value);
+
+// `text` with every registered value replaced by "REDACTED" (unchanged when none is registered).
+std::string redact_secret_values(std::string_view text);
+
+}  // namespace tessavorin
