@@ -43,6 +43,10 @@ args::Converted<CliCommand> convert_boundary(const args::Matches& m) {
   return CliCommand(TRY(boundary_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_conversation(const args::Matches& m) {
+  return CliCommand(TRY(conversation_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -63,7 +67,7 @@ constexpr TopLevel kTopLevel[] = {
     {"agent-skills", &pending<6>},
     {"skill", &pending<7>},
     {"boundary", &convert_boundary},
-    {"conversation", &pending<9>},
+    {"conversation", &convert_conversation},
     {"fact", &pending<10>},
     {"db-connection", &pending<11>},
     {"datasource", &pending<12>},

@@ -4,6 +4,7 @@
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
+#include "commands/conversation/conversation_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
@@ -44,7 +45,10 @@ constexpr Command kTopLevel[] = {
     args::group("boundary")
         .about("Manage saved search scopes (boundaries) within a workspace")
         .builder(&build_boundary_commands),
-    args::group("conversation").about("Manage conversations and their messages").aliases("conv"),
+    args::group("conversation")
+        .about("Manage conversations and their messages")
+        .aliases("conv")
+        .builder(&build_conversation_commands),
     args::group("fact").about("Manage memory facts, their conflicts, and fact instructions"),
     args::group("db-connection")
         .about("Manage saved database connections (host, credentials)")
