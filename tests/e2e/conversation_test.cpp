@@ -3,7 +3,6 @@
 // the wait of `append --wait` (kept to one or two polls).
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <chrono>
@@ -134,7 +133,7 @@ Reply cook_status(bool finished) {
 
 // `conversation message append c1 --actor a1 --custom-id m1` and the given arguments.
 std::vector<std::string> append_args(std::vector<std::string> extra) {
-  std::vector<std::string> args = {"conversation", "message", "append", "c1",
+  std::vector<std::string> args = {"conversation", "message", "append",      "c1",
                                    "--actor",      "a1",      "--custom-id", "m1"};
   args.insert(args.end(), extra.begin(), extra.end());
   return args;
@@ -143,8 +142,7 @@ std::vector<std::string> append_args(std::vector<std::string> extra) {
 TEST(ConversationCommand, SendsOneRequestAndPrintsTheResult) {
   const std::vector<Case> cases = {
       {"create with the required options only, actors trimmed and in order",
-       {"conversation", "create", "--custom-id", "c1", "--project", "p1", "--actors",
-        " a2 , a1 "},
+       {"conversation", "create", "--custom-id", "c1", "--project", "p1", "--actors", " a2 , a1 "},
        Reply::envelope(kConversationReply),
        Expected{"POST", kConversations,
                 R"({"custom_id":"c1","kind":"DIRECT","rw_project_ids":["p1"],)"
@@ -153,9 +151,10 @@ TEST(ConversationCommand, SendsOneRequestAndPrintsTheResult) {
        kConversationOut + "\n",
        ""},
       {"create with every option: metadata keys sorted, the last value kept",
-       {"conv", "create", "--metadata", "b=2", "--kind", "GROUP", "--metadata", " a =1=x",
-        "--workspace", "w/1", "--name", "", "--metadata", "b=3", "--custom-id", "c1",
-        "--project", "p1", "--actors", "a1"},
+       {"conv",   "create",     "--metadata", "b=2",         "--kind",
+        "GROUP",  "--metadata", " a =1=x",    "--workspace", "w/1",
+        "--name", "",           "--metadata", "b=3",         "--custom-id",
+        "c1",     "--project",  "p1",         "--actors",    "a1"},
        Reply::envelope(kBareConversationReply),
        Expected{"POST", "/api/v3/workspaces/w%2F1/memories/conversations",
                 R"({"custom_id":"c1","kind":"GROUP","rw_project_ids":["p1"],"name":"",)"
@@ -172,8 +171,8 @@ TEST(ConversationCommand, SendsOneRequestAndPrintsTheResult) {
            "\n  ],\n  \"total\": null,\n  \"continuation_token\": null\n}\n",
        ""},
       {"list sends a page size of 0 before the token",
-       {"conversation", "list", "--continuation-token", "t&1", "--page-size", "0",
-        "--workspace", "w2"},
+       {"conversation", "list", "--continuation-token", "t&1", "--page-size", "0", "--workspace",
+        "w2"},
        Reply::envelope({{"total", 7}, {"continuation_token", "n"}}),
        Expected{"GET",
                 "/api/v3/workspaces/w2/memories/conversations?page_size=0&continuation_token=t%261",
@@ -226,8 +225,8 @@ TEST(ConversationCommand, SendsOneRequestAndPrintsTheResult) {
        "      \"new_fact\": \"likes tea\",\n      \"extra\": 5\n    }\n  ]\n}\n",
        ""},
       {"fact-actions with every filter, in order",
-       {"conversation", "fact-actions", "chat-7", "--continuation-token", "t", "--page-size",
-        "100", "--by-custom-id", "--message", "m1", "--project", "p1"},
+       {"conversation", "fact-actions", "chat-7", "--continuation-token", "t", "--page-size", "100",
+        "--by-custom-id", "--message", "m1", "--project", "p1"},
        Reply::envelope({{"total", 1}, {"continuation_token", "n"}}),
        Expected{"GET",
                 std::string(kConversations) +
@@ -240,8 +239,8 @@ TEST(ConversationCommand, SendsOneRequestAndPrintsTheResult) {
       {"fact-actions accepts a page size of 1",
        {"conversation", "fact-actions", "c1", "--project", "p1", "--page-size", "1"},
        Reply::envelope(Json::object()),
-       Expected{"GET", std::string(kC1) + "/fact-actions?owner_type=project&owner_id=p1&page_size=1",
-                ""},
+       Expected{"GET",
+                std::string(kC1) + "/fact-actions?owner_type=project&owner_id=p1&page_size=1", ""},
        0,
        "{\n  \"items\": []\n}\n",
        ""},
@@ -291,14 +290,12 @@ TEST(ConversationCommand, SendsOneRequestAndPrintsTheResult) {
        append_args({"--text", "one", "--parent", "p1", "--text", "", "--timestamp", "not checked",
                     "--metadata", "b=2", "--metadata", "a=1", "--metadata", "b=3"}),
        Reply::envelope(kMessageReply),
-       Expected{"POST", kMessages,
-                R"({"actor_id":"a1","custom_id":"m1","content":[{"block_type":"TEXT","text":"one"},)"
-                R"({"block_type":"TEXT","text":""}],"parent_message_id":"p1",)"
-                R"("timestamp":"not checked","metadata":{"a":"1","b":"3"}})"},
-       0,
-       kMessageOut + "\n",
-       "",
-       std::nullopt},
+       Expected{
+           "POST", kMessages,
+           R"({"actor_id":"a1","custom_id":"m1","content":[{"block_type":"TEXT","text":"one"},)"
+           R"({"block_type":"TEXT","text":""}],"parent_message_id":"p1",)"
+           R"("timestamp":"not checked","metadata":{"a":"1","b":"3"}})"},
+       0, kMessageOut + "\n", "", std::nullopt},
       {"append sends content blocks with sorted keys and the block type as written",
        append_args({"--parent", "p1", "--content-json",
                     R"([{"text":"t","block_type":" CUSTOM ","z":{"b":1,"a":[2.5]}}])"}),
@@ -306,9 +303,7 @@ TEST(ConversationCommand, SendsOneRequestAndPrintsTheResult) {
        Expected{"POST", kMessages,
                 R"({"actor_id":"a1","custom_id":"m1","content":[{"block_type":" CUSTOM ",)"
                 R"("text":"t","z":{"a":[2.5],"b":1}}],"parent_message_id":"p1"})"},
-       0,
-       kMessageOut + "\n",
-       ""},
+       0, kMessageOut + "\n", ""},
   };
   run_request_cases(cases);
 }
@@ -364,8 +359,9 @@ TEST(ConversationCommand, ReportsFailuresWithTheOperation) {
        "",
        "Error: list messages read with `m1` in conversation `c1`\n\nCaused by:\n"
        "    unexpected API data from {base}" +
-           std::string(kC1) + "/consumed-messages?message_id=m1: invalid type: map, expected a "
-                              "sequence\n",
+           std::string(kC1) +
+           "/consumed-messages?message_id=m1: invalid type: map, expected a "
+           "sequence\n",
        "w-mem",
        {},
        true},
@@ -464,8 +460,9 @@ TEST(ConversationMessageAppend, ContentChecksStopBeforeAnythingIsSent) {
        "read content file missing.json\n\nCaused by:\n    No such file or directory\n"},
       {{"--content-json", R"([{"block_type":"TEXT"}])", "--text", "t"},
        "--text and --content-json both set message content; pass only one\n"},
-      {{}, "message content is required: pass --text <TEXT>, or --content-json / "
-           "--content-file for non-text blocks\n"},
+      {{},
+       "message content is required: pass --text <TEXT>, or --content-json / "
+       "--content-file for non-text blocks\n"},
       {{"--content-json", "[1,"},
        "parse JSON from --content-json\n\nCaused by:\n"
        "    EOF while parsing a value at line 1 column 3\n"},
@@ -492,8 +489,8 @@ TEST(ConversationMessageAppend, ContentChecksStopBeforeAnythingIsSent) {
   };
   std::vector<Case> cases;
   for (const auto& check : checks) {
-    Case c{"", append_args(check.args), std::nullopt, std::nullopt, 1, "", "Error: " + check.err,
-           std::nullopt};
+    Case c{"", append_args(check.args), std::nullopt, std::nullopt, 1,
+           "", "Error: " + check.err,   std::nullopt};
     for (const auto& arg : check.args) c.name += arg + " ";
     cases.push_back(std::move(c));
   }
@@ -582,8 +579,8 @@ TEST(ConversationMessageAppend, WaitsForTheConversationsMemory) {
                     {"GET", std::string(kC1) + "/cook-status", ""}},
        .out = kMessageOut + "\n"},
       {.name = "a timeout of 0 polls once and keeps the printed message",
-       .args = append_args({"--text", "hi", "--parent", "p1", "--wait", "--workspace", "w1",
-                            "--timeout", "0"}),
+       .args = append_args(
+           {"--text", "hi", "--parent", "p1", "--wait", "--workspace", "w1", "--timeout", "0"}),
        .routes = {{"POST", kMessages, Reply::envelope(kMessageReply)},
                   {"GET", kCook, cook_status(false)}},
        .requests = {{"POST", kMessages, kAppendBody}, {"GET", kCook, ""}},
@@ -675,8 +672,8 @@ TEST(ConversationCommand, UsageErrorsStopBeforeTheHandler) {
        "must not contain an empty entry; check for a doubled or trailing comma"},
       {{"conversation", "create", "--custom-id", "c", "--project", "p", "--actors", " "},
        "must not be empty"},
-      {{"conversation", "create", "--custom-id", "c", "--project", "p", "--actors", "a",
-        "--actors", "b"},
+      {{"conversation", "create", "--custom-id", "c", "--project", "p", "--actors", "a", "--actors",
+        "b"},
        "cannot be used multiple times"},
       {{"conversation", "create", "--custom-id", "c", "--project", "p", "--actors", "a",
         "--metadata", "k"},
@@ -684,8 +681,8 @@ TEST(ConversationCommand, UsageErrorsStopBeforeTheHandler) {
       {{"conversation", "create", "--custom-id", "c", "--project", "p", "--actors", "a",
         "--metadata", " =v"},
        "metadata key must not be empty in ` =v`"},
-      {{"conversation", "create", "--custom-id", "c", "--project", "p", "--actors", "a",
-        "--kind", "group"},
+      {{"conversation", "create", "--custom-id", "c", "--project", "p", "--actors", "a", "--kind",
+        "group"},
        "[possible values: DIRECT, GROUP]"},
       {{"conversation", "list", "--page-size", "4294967296"}, "--page-size <PAGE_SIZE>"},
       {{"conversation", "fact-actions", "c1", "--actor", "a", "--page-size", "0"},

@@ -42,8 +42,7 @@ TEST(ConversationRecords, Decode) {
        R"({"id":"c","name":null,"kind":null,"custom_id":null,"rw_project_ids":[],)"
        R"("actor_ids":[],"current_message_id":null,"metadata":null,"created_at":null,)"
        R"("updated_at":null})"},
-      {"a conversation needs its id", conversation, R"({"name":"n"})", "missing field `id`",
-       true},
+      {"a conversation needs its id", conversation, R"({"name":"n"})", "missing field `id`", true},
       {"null project list is refused", conversation, R"({"id":"c","rw_project_ids":null})",
        "invalid type: null, expected a sequence", true},
       {"metadata holds texts only", conversation, R"({"id":"c","metadata":{"a":"x","b":5}})",
@@ -105,24 +104,29 @@ TEST(ConversationRequests, BodiesKeepTheirMemberOrder) {
   EXPECT_EQ(append_message_body(bare).dump(),
             R"({"actor_id":"a1","custom_id":"m1","content":[],"parent_message_id":null})");
 
-  AppendMessageRequest full{"a1", "m1", Json::parse(R"([{"text":"t","block_type":"TEXT"}])"),
-                            "p1", "2026-01-01T00:00:00Z", MetadataMap{{"b", "2"}, {"a", "1"}}};
+  AppendMessageRequest full{"a1",
+                            "m1",
+                            Json::parse(R"([{"text":"t","block_type":"TEXT"}])"),
+                            "p1",
+                            "2026-01-01T00:00:00Z",
+                            MetadataMap{{"b", "2"}, {"a", "1"}}};
   EXPECT_EQ(append_message_body(full).dump(),
             R"({"actor_id":"a1","custom_id":"m1","content":[{"block_type":"TEXT","text":"t"}],)"
             R"("parent_message_id":"p1","timestamp":"2026-01-01T00:00:00Z",)"
             R"("metadata":{"a":"1","b":"2"}})");
 
-  EXPECT_EQ(conversation_create_body({"c1", "GROUP", "p1", "n", {"a2", "a1"}, MetadataMap{}})
-                .dump(),
-            R"({"custom_id":"c1","kind":"GROUP","rw_project_ids":["p1"],"name":"n",)"
-            R"("actor_ids":["a2","a1"],"metadata":{}})");
+  EXPECT_EQ(
+      conversation_create_body({"c1", "GROUP", "p1", "n", {"a2", "a1"}, MetadataMap{}}).dump(),
+      R"({"custom_id":"c1","kind":"GROUP","rw_project_ids":["p1"],"name":"n",)"
+      R"("actor_ids":["a2","a1"],"metadata":{}})");
   EXPECT_EQ(conversation_path("w/1", "c 1"),
             "/api/v3/workspaces/w%2F1/memories/conversations/c%201");
 }
 
 // ---- waiting ----
 
-constexpr std::string_view kCookPath = "/api/v3/workspaces/w1/memories/conversations/c1/cook-status";
+constexpr std::string_view kCookPath =
+    "/api/v3/workspaces/w1/memories/conversations/c1/cook-status";
 
 Reply cook_status(bool finished) {
   return Reply::envelope({{"conversation_id", "c1"}, {"cook_finished", finished}});
@@ -149,7 +153,8 @@ constexpr int kNever = -1;
 // returns the number of polls it received.
 std::size_t run_wait(Clock& clock, std::uint64_t timeout, int unfinished, Result<void>* result) {
   FakeService service;
-  for (int i = 0; i < unfinished; ++i) service.on("GET", std::string(kCookPath), cook_status(false));
+  for (int i = 0; i < unfinished; ++i)
+    service.on("GET", std::string(kCookPath), cook_status(false));
   service.on("GET", std::string(kCookPath), cook_status(unfinished != kNever));
   auto client = build_api_client(service.base_url(), "tsk_test_0123456789abcdef");
   EXPECT_TRUE(client.has_value());
@@ -162,13 +167,19 @@ TEST(ConversationWait, PollsAtOnceThenBacksOffUpToFifteenSeconds) {
   const std::vector<WaitCase> cases = {
       // Polls at 0, 1, 3, 7, 15 and 30 s; the limit is checked after each, never by
       // shortening a sleep.
-      {"a status that never finishes within 20 s", 20, kNever, {1s, 2s, 4s, 8s, 15s},
+      {"a status that never finishes within 20 s",
+       20,
+       kNever,
+       {1s, 2s, 4s, 8s, 15s},
        still_building(20)},
       {"a timeout of 0 polls once", 0, kNever, {}, still_building(0)},
       {"finished at the first poll", 0, 0, {}, ""},
       {"finished at the third poll", 600, 2, {1s, 2s}, ""},
-      {"the largest timeout neither overflows nor gives up early", kLargest, 8,
-       {1s, 2s, 4s, 8s, 15s, 15s, 15s, 15s}, ""},
+      {"the largest timeout neither overflows nor gives up early",
+       kLargest,
+       8,
+       {1s, 2s, 4s, 8s, 15s, 15s, 15s, 15s},
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

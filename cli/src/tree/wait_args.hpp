@@ -18,8 +18,7 @@ namespace tessavorin {
 // `--wait`: a flag, given at most once.
 inline constexpr args::Arg kWaitArg = args::Arg::flag("wait");
 // `--timeout <SECS>`: whole seconds as a plain decimal from 0 to 2^64-1, given at most once.
-inline constexpr args::Arg kTimeoutArg = args::Arg::option("timeout")
-                                             .value_name("SECS")
-                                             .parser(args::integer<std::uint64_t>());
+inline constexpr args::Arg kTimeoutArg =
+    args::Arg::option("timeout").value_name("SECS").parser(args::integer<std::uint64_t>());
 
 }  // namespace tessavorin

@@ -33,7 +33,8 @@ Result<record::Json> checked_blocks(record::Json blocks, std::string_view source
       return failf("{}: block {} must be a JSON object, found {}", source, index, kind_of(block));
     }
     const auto type = block.find("block_type");
-    if (type == block.end() || (type->is_string() && text::is_blank(type->get_ref<const std::string&>()))) {
+    if (type == block.end() ||
+        (type->is_string() && text::is_blank(type->get_ref<const std::string&>()))) {
       return failf("{}: block {} is missing a non-empty `block_type` (one of {})", source, index,
                    kBlockTypes);
     }
@@ -80,7 +81,8 @@ Result<record::Json> read_content_blocks(const std::vector<std::string>& texts,
 
   auto parsed = record::parse_json(*json);
   if (!parsed) {
-    return std::unexpected(Error(std::move(parsed).error()).context(fmt::format("parse JSON from {}", source)));
+    return std::unexpected(
+        Error(std::move(parsed).error()).context(fmt::format("parse JSON from {}", source)));
   }
   return checked_blocks(std::move(*parsed), source);
 }

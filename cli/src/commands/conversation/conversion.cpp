@@ -54,8 +54,7 @@ args::Converted<MessageCmd> message_command(const args::Matches& m) {
 
 }  // namespace
 
-args::Converted<ConversationCommand> conversation_command_from_arg_matches(
-    const args::Matches& m) {
+args::Converted<ConversationCommand> conversation_command_from_arg_matches(const args::Matches& m) {
   const auto sub = TRY(m.required_subcommand());
   const args::Matches& s = sub.matches;
   if (sub.name == "create") {
@@ -64,8 +63,8 @@ args::Converted<ConversationCommand> conversation_command_from_arg_matches(
     auto kind = TRY(s.required<ConversationKind>("kind"));
     auto actors = TRY(s.required<Texts>("actors"));
     return Cmd{Cmd::Create{s.get<std::string>("workspace"), std::move(custom_id),
-                           std::move(project), s.get<std::string>("name"), kind,
-                           std::move(actors), metadata_pairs(s)}};
+                           std::move(project), s.get<std::string>("name"), kind, std::move(actors),
+                           metadata_pairs(s)}};
   }
   if (sub.name == "list") {
     return Cmd{Cmd::List{s.get<std::string>("workspace"), s.get<std::uint32_t>("page_size"),

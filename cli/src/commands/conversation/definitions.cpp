@@ -27,10 +27,11 @@ constexpr Arg kMetadataArg = Arg::option("metadata")
 constexpr Arg kOwnerWorkspaceArg =
     Arg::option("workspace")
         .help("Workspace id that owns the conversation")
-        .long_help("Workspace id that owns the conversation.\n\nDefaults to the workspace "
-                   "remembered by `workspace use`.");
-constexpr Arg kIdArg =
-    Arg::positional("id").required().help("Conversation id (or custom_id when `--by-custom-id` is set)");
+        .long_help(
+            "Workspace id that owns the conversation.\n\nDefaults to the workspace "
+            "remembered by `workspace use`.");
+constexpr Arg kIdArg = Arg::positional("id").required().help(
+    "Conversation id (or custom_id when `--by-custom-id` is set)");
 constexpr Arg kByCustomIdArg =
     Arg::flag("by_custom_id").help("Treat the positional argument as a caller-defined custom_id");
 constexpr Arg kConversationByCustomIdArg =
@@ -41,8 +42,11 @@ constexpr Arg kCreateArgs[] = {
         .help("Workspace id to create the conversation in")
         .long_help("Workspace id to create the conversation in.\n\nDefaults to the workspace "
                    "remembered by `workspace use`."),
-    Arg::option("custom_id").required().help("Caller-defined id. Must be unique within the project"),
-    Arg::option("project").required().help("Project scope this conversation may read from and write to"),
+    Arg::option("custom_id")
+        .required()
+        .help("Caller-defined id. Must be unique within the project"),
+    Arg::option("project").required().help(
+        "Project scope this conversation may read from and write to"),
     Arg::option("name").help("Conversation title"),
     Arg::option("kind")
         .parser(args::one_of<&parse_conversation_kind>(kEngineWords<ConversationKind>))
@@ -113,11 +117,8 @@ constexpr Arg kAppendArgs[] = {
         .required()
         .help("Caller-defined id. Must be unique within the conversation, and makes a retry "
               "idempotent"),
-    Arg::option("texts")
-        .long_name("text")
-        .value_name("TEXT")
-        .append()
-        .help("Text content, repeatable; each becomes one TEXT block"),
+    Arg::option("texts").long_name("text").value_name("TEXT").append().help(
+        "Text content, repeatable; each becomes one TEXT block"),
     Arg::option("content_json").value_name("JSON").help("Content blocks as an inline JSON array"),
     Arg::option("content_file")
         .value_name("PATH")

@@ -33,12 +33,10 @@ Result<void> run_conversation_command(ConversationCommand command,
       Overloaded{
           [&](Cmd::Create& create) -> Result<void> {
             const auto workspace = TRY(workspace_of(create.workspace));
-            ConversationCreate body{std::move(create.custom_id),
-                                    std::string(value_name(create.kind)),
-                                    std::move(create.project),
-                                    std::move(create.name),
-                                    std::move(create.actors),
-                                    std::nullopt};
+            ConversationCreate body{
+                std::move(create.custom_id), std::string(value_name(create.kind)),
+                std::move(create.project),   std::move(create.name),
+                std::move(create.actors),    std::nullopt};
             if (!create.metadata.empty()) body.metadata = metadata_map(create.metadata);
             return print_json_value(TRY(
                 with_context(create_conversation(client, workspace, body), "create conversation")));
@@ -52,9 +50,8 @@ Result<void> run_conversation_command(ConversationCommand command,
           [&](Cmd::Get& get) -> Result<void> {
             const auto& [workspace_arg, id, by_custom_id] = get.target;
             const auto workspace = TRY(workspace_of(workspace_arg));
-            auto conversation = by_custom_id
-                                    ? get_conversation_by_custom_id(client, workspace, id)
-                                    : get_conversation(client, workspace, id);
+            auto conversation = by_custom_id ? get_conversation_by_custom_id(client, workspace, id)
+                                             : get_conversation(client, workspace, id);
             return print_json_value(TRY(
                 with_context(std::move(conversation), fmt::format("get conversation `{}`", id))));
           },
@@ -77,12 +74,12 @@ Result<void> run_conversation_command(ConversationCommand command,
             const auto workspace = TRY(workspace_of(workspace_arg));
             // The command line lets exactly one of --project and --actor through.
             const bool project_owner = actions.project.has_value();
-            FactActionQuery query{project_owner,
-                                  project_owner ? std::move(*actions.project)
-                                                : std::move(actions.actor).value_or(""),
-                                  std::move(actions.message),
-                                  by_custom_id,
-                                  {actions.page_size, std::move(actions.continuation_token)}};
+            FactActionQuery query{
+                project_owner,
+                project_owner ? std::move(*actions.project) : std::move(actions.actor).value_or(""),
+                std::move(actions.message),
+                by_custom_id,
+                {actions.page_size, std::move(actions.continuation_token)}};
             return print_json_value(
                 TRY(with_context(list_fact_actions(client, workspace, id, query),
                                  fmt::format("list fact changes of conversation `{}`", id))));

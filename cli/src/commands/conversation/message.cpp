@@ -33,17 +33,20 @@ Result<void> run_append(const ClientSetup& setup, MessageCmd::Append& append, Cl
   const ApiClient& client = setup.client;
   const std::string& conversation = append.conversation;
   AppendMessageRequest request{
-      append.actor, append.custom_id,
+      append.actor,
+      append.custom_id,
       TRY(read_content_blocks(append.texts, append.content_json, append.content_file)),
-      append.parent_message_id, append.timestamp, std::nullopt};
+      append.parent_message_id,
+      append.timestamp,
+      std::nullopt};
   if (!append.metadata.empty()) request.metadata = metadata_map(append.metadata);
 
   std::optional<std::string> workspace;
   if (!append.parent_message_id || append.wait) workspace = TRY(append_workspace(setup, append));
   if (!append.parent_message_id) {
-    const auto current = TRY(with_context(
-        get_conversation(client, *workspace, conversation),
-        fmt::format("look up the latest message in conversation `{}`", conversation)));
+    const auto current = TRY(
+        with_context(get_conversation(client, *workspace, conversation),
+                     fmt::format("look up the latest message in conversation `{}`", conversation)));
     if (auto latest = record::get_string(current, "current_message_id")) {
       request.parent_message_id = std::string(*latest);
     }
@@ -79,9 +82,9 @@ Result<void> run_message_command(const ClientSetup& setup, ConversationMessageCo
                 fmt::format("list messages of conversation `{}`", list.conversation))));
           },
           [&](MessageCmd::Get& get) -> Result<void> {
-            return print_json_value(TRY(with_context(
-                batch_get_messages(client, get.conversation, get.message_ids),
-                fmt::format("get messages of conversation `{}`", get.conversation))));
+            return print_json_value(TRY(
+                with_context(batch_get_messages(client, get.conversation, get.message_ids),
+                             fmt::format("get messages of conversation `{}`", get.conversation))));
           },
       },
       command.command);

@@ -8,8 +8,8 @@
 namespace tessavorin {
 
 Result<void> wait_for_conversation_memory(const ApiClient& client, std::string_view workspace,
-                                          std::string_view conversation,
-                                          std::uint64_t timeout_secs, Clock& clock) {
+                                          std::string_view conversation, std::uint64_t timeout_secs,
+                                          Clock& clock) {
   const auto start = clock.now();
   auto delay = kFirstPollDelay;
   for (;;) {

@@ -16,7 +16,7 @@ namespace tessavorin {
 // the start reach `timeout_secs` (so a timeout of 0 polls once); a sleep is never shortened to
 // meet the limit. A failed poll ends the wait at once. Giving up cancels nothing on the server.
 Result<void> wait_for_conversation_memory(const ApiClient& client, std::string_view workspace,
-                                          std::string_view conversation,
-                                          std::uint64_t timeout_secs, Clock& clock);
+                                          std::string_view conversation, std::uint64_t timeout_secs,
+                                          Clock& clock);
 
 }  // namespace tessavorin

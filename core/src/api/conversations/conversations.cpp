@@ -95,7 +95,8 @@ CoreResult<record::Json> create_conversation(const ApiClient& client, std::strin
 
 CoreResult<record::Json> get_conversation(const ApiClient& client, std::string_view workspace,
                                           std::string_view conversation) {
-  return get_record(client, conversation_path(workspace, conversation), {}, record::nested(kConversation));
+  return get_record(client, conversation_path(workspace, conversation), {},
+                    record::nested(kConversation));
 }
 
 CoreResult<record::Json> get_conversation_by_custom_id(const ApiClient& client,
@@ -113,7 +114,8 @@ CoreResult<void> delete_conversation(const ApiClient& client, std::string_view w
 
 CoreResult<record::Json> get_cook_status(const ApiClient& client, std::string_view workspace,
                                          std::string_view conversation) {
-  return get_record(client, cook_status_path(workspace, conversation), {}, record::nested(kCookStatus));
+  return get_record(client, cook_status_path(workspace, conversation), {},
+                    record::nested(kCookStatus));
 }
 
 CoreResult<record::Json> get_cook_status_by_custom_id(const ApiClient& client,
@@ -136,8 +138,7 @@ CoreResult<record::Json> list_fact_actions(const ApiClient& client, std::string_
                     record::nested(kFactActionList));
 }
 
-CoreResult<record::Json> list_consumed_messages(const ApiClient& client,
-                                                std::string_view workspace,
+CoreResult<record::Json> list_consumed_messages(const ApiClient& client, std::string_view workspace,
                                                 std::string_view conversation,
                                                 std::string_view message_id, bool by_custom_id) {
   QueryPairs pairs{{"message_id", std::string(message_id)}};
@@ -148,7 +149,8 @@ CoreResult<record::Json> list_consumed_messages(const ApiClient& client,
 
 CoreResult<record::Json> list_messages(const ApiClient& client, std::string_view conversation,
                                        const ConversationPaging& paging) {
-  return get_record(client, messages_path(conversation), paging_query(paging), record::nested(kMessageList));
+  return get_record(client, messages_path(conversation), paging_query(paging),
+                    record::nested(kMessageList));
 }
 
 CoreResult<record::Json> append_message(const ApiClient& client, std::string_view conversation,
@@ -157,8 +159,7 @@ CoreResult<record::Json> append_message(const ApiClient& client, std::string_vie
                      record::nested(kMessage));
 }
 
-CoreResult<record::Json> batch_get_messages(const ApiClient& client,
-                                            std::string_view conversation,
+CoreResult<record::Json> batch_get_messages(const ApiClient& client, std::string_view conversation,
                                             const std::vector<std::string>& message_ids) {
   record::Json body = record::Json::object();
   body["entry_ids"] = message_ids;

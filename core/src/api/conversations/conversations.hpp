@@ -45,9 +45,12 @@ inline constexpr record::RecordSchema kCookStatus{"CookStatus", kCookStatusField
 // One change a conversation made to a memory's facts; absent fields are left out, unknown
 // members kept.
 inline constexpr record::Field kFactActionFields[] = {
-    record::optional("event", record::kString),      record::optional("history_id", record::kString),
-    record::optional("fact_id", record::kString),    record::optional("old_fact", record::kString),
-    record::optional("new_fact", record::kString),   record::optional("changed_at", record::kString),
+    record::optional("event", record::kString),
+    record::optional("history_id", record::kString),
+    record::optional("fact_id", record::kString),
+    record::optional("old_fact", record::kString),
+    record::optional("new_fact", record::kString),
+    record::optional("changed_at", record::kString),
 };
 inline constexpr record::RecordSchema kFactAction{"FactAction", kFactActionFields,
                                                   record::Unknown::Keep};
@@ -130,7 +133,7 @@ struct AppendMessageRequest {
   std::string actor_id;
   std::string custom_id;
   record::Json content = record::Json::array();  // the content blocks, each a JSON object
-  std::optional<std::string> parent_message_id;   // sent as null when absent
+  std::optional<std::string> parent_message_id;  // sent as null when absent
   std::optional<std::string> timestamp;
   std::optional<MetadataMap> metadata;
 };
@@ -163,8 +166,7 @@ CoreResult<record::Json> list_fact_actions(const ApiClient& client, std::string_
                                            std::string_view conversation,
                                            const FactActionQuery& query);
 // The messages read in the same extraction batch as `message_id`, in reading order.
-CoreResult<record::Json> list_consumed_messages(const ApiClient& client,
-                                                std::string_view workspace,
+CoreResult<record::Json> list_consumed_messages(const ApiClient& client, std::string_view workspace,
                                                 std::string_view conversation,
                                                 std::string_view message_id, bool by_custom_id);
 
@@ -174,8 +176,7 @@ CoreResult<record::Json> list_messages(const ApiClient& client, std::string_view
 CoreResult<record::Json> append_message(const ApiClient& client, std::string_view conversation,
                                         const AppendMessageRequest& request);
 // The messages with these ids, sent in the order given, repeats included.
-CoreResult<record::Json> batch_get_messages(const ApiClient& client,
-                                            std::string_view conversation,
+CoreResult<record::Json> batch_get_messages(const ApiClient& client, std::string_view conversation,
                                             const std::vector<std::string>& message_ids);
 
 }  // namespace tessavorin
