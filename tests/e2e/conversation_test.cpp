@@ -115,17 +115,7 @@ const std::string kMessageOut = R"({
 const std::string kNoWorkspace =
     "no workspace given and none remembered for profile `default`\n"
     "pick one to reuse:  tessavorin workspace use\n"
-    "or name it here:    --workspace <id>\n";
-
-// A record as it prints as an element of a top-level array: every line indented by two spaces.
-std::string in_array(const std::string& text) {
-  std::string out = "  ";
-  for (char c : text) {
-    out += c;
-    if (c == '\n') out += "  ";
-  }
-  return out;
-}
+    "or name it here:    --workspace <id>";
 
 Reply cook_status(bool finished) {
   return Reply::envelope({{"conversation_id", "c1"}, {"cook_finished", finished}});
@@ -283,7 +273,7 @@ TEST(ConversationCommand, SendsOneRequestAndPrintsTheResult) {
        Reply::envelope(Json::array({kMessageReply})),
        Expected{"POST", std::string(kMessages) + "/batch-get", R"({"entry_ids":["m2","m1","m2"]})"},
        0,
-       "[\n" + in_array(kMessageOut) + "\n]\n",
+       "[\n" + indent(kMessageOut, 2) + "\n]\n",
        "",
        std::nullopt},
       {"append with --parent needs no workspace and sends no lookup",
@@ -316,7 +306,7 @@ TEST(ConversationCommand, ReportsFailuresWithTheOperation) {
        std::nullopt,
        1,
        "",
-       "Error: " + kNoWorkspace,
+       "Error: " + kNoWorkspace + "\n",
        std::nullopt},
       {"a failed get names the custom id as typed",
        {"conversation", "get", "chat-7", "--by-custom-id"},
@@ -548,14 +538,14 @@ TEST(ConversationMessageAppend, LooksUpTheParentAndReportsEachStep) {
        .err = "Error: appending after the conversation's latest message needs a workspace to "
               "look that message up; name it with --parent <MESSAGE_ID> to skip the lookup\n\n"
               "Caused by:\n" +
-              indent(kNoWorkspace).substr(0, indent(kNoWorkspace).size() - 4),
+              indent(kNoWorkspace) + "\n",
        .remembered = std::nullopt},
       {.name = "--wait alone without a workspace says that the wait needs it",
        .args = append_args({"--text", "hi", "--parent", "p1", "--wait"}),
        .status = 1,
        .err = "Error: --wait needs a workspace to poll the conversation's cook status\n\n"
               "Caused by:\n" +
-              indent(kNoWorkspace).substr(0, indent(kNoWorkspace).size() - 4),
+              indent(kNoWorkspace) + "\n",
        .remembered = std::nullopt},
   };
   run_flow_cases(cases);
