@@ -7,6 +7,7 @@
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
+#include "commands/conversation/conversation_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/project/project_command.hpp"
@@ -61,6 +62,9 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
         } else if constexpr (std::is_same_v<T, DbConnectionCommand>) {
           return run_db_connection_command(std::move(value), std::move(profile),
                                            std::move(base_url));
+        } else if constexpr (std::is_same_v<T, ConversationCommand>) {
+          return run_conversation_command(std::move(value), std::move(profile),
+                                          std::move(base_url));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(

@@ -383,6 +383,7 @@ void FakeService::serve(int fd, std::size_t connection) {
       break;
     }
     request.connection = connection;
+    request.received_at = std::chrono::steady_clock::now();
     {
       std::lock_guard lock(mutex_);
       requests_.push_back(request);

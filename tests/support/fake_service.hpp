@@ -61,6 +61,8 @@ struct RecordedRequest {
   Headers headers;     // in the order received, names as sent
   std::string body;    // decoded from Content-Length or chunked framing
   std::size_t connection = 0;  // which accepted connection carried it, counted from 1
+  // When the whole request had arrived (steady clock), to check the spacing of polls.
+  std::chrono::steady_clock::time_point received_at;
 
   // The first header of that name, compared without regard to case.
   std::optional<std::string> header(std::string_view name) const;

@@ -4,11 +4,12 @@
 
 namespace tessavorin::testing {
 
-std::string indent(const std::string& text) {
-  std::string out = "    ";
+std::string indent(const std::string& text, std::size_t width) {
+  const std::string margin(width, ' ');
+  std::string out = margin;
   for (char c : text) {
     out += c;
-    if (c == '\n') out += "    ";
+    if (c == '\n') out += margin;
   }
   return out;
 }

@@ -4,6 +4,7 @@
 // received, in order (or that none was sent). `RequestCase` is the short form for commands that
 // send at most one request; `FlowCase` scripts several routes and requests.
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,8 +19,9 @@ namespace tessavorin::testing {
 // The API key of the profile the cases log in with.
 inline constexpr const char* kRequestCaseKey = "tsk_test_0123456789abcdef";
 
-// Every line indented by four spaces, as a record prints inside a page's `items`.
-std::string indent(const std::string& text);
+// Every line indented by `width` spaces: four as a record prints inside a page's `items`, two
+// as it prints inside a top-level array.
+std::string indent(const std::string& text, std::size_t width = 4);
 
 struct ExpectedRequest {
   std::string method;

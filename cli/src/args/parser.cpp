@@ -403,7 +403,14 @@ class Parser {
     const std::string_view values[] = {word};
     // A positional that takes every remaining word counts as one occurrence.
     Matches::Entry* entry = level.matches->find(arg.id());
-    if (takes_rest && entry->occurrences > 0) return add_values(*entry, arg, values);
+    if (takes_rest && entry->occurrences > 0) {
+      // A positional with a bounded number of values refuses the word after its last one.
+      if (arg.action() != Action::Append && entry->values.size() >= arg.max_values()) {
+        return error(fmt::format("unexpected value '{}' for '{}' found; no more were expected",
+                                 word, tree::display_form(arg)));
+      }
+      return add_values(*entry, arg, values);
+    }
     return record(Found{&arg, levels_.size() - 1}, index, values);
   }
 

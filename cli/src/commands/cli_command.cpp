@@ -51,6 +51,10 @@ args::Converted<CliCommand> convert_db_connection(const args::Matches& m) {
   return CliCommand(TRY(db_connection_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_conversation(const args::Matches& m) {
+  return CliCommand(TRY(conversation_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -71,7 +75,7 @@ constexpr TopLevel kTopLevel[] = {
     {"agent-skills", &pending<6>},
     {"skill", &pending<7>},
     {"boundary", &convert_boundary},
-    {"conversation", &pending<9>},
+    {"conversation", &convert_conversation},
     {"fact", &pending<10>},
     {"db-connection", &convert_db_connection},
     {"datasource", &pending<12>},

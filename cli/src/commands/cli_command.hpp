@@ -12,6 +12,7 @@
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
+#include "commands/conversation/conversation_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/project/project_command.hpp"
@@ -38,7 +39,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 PendingGroup<6>,    //  6 agent-skills
                                 PendingGroup<7>,    //  7 skill
                                 BoundaryCommand,    //  8 boundary
-                                PendingGroup<9>,    //  9 conversation
+                                ConversationCommand,  //  9 conversation
                                 PendingGroup<10>,   // 10 fact
                                 DbConnectionCommand,  // 11 db-connection
                                 PendingGroup<12>,   // 12 datasource

@@ -4,6 +4,7 @@
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
+#include "commands/conversation/conversation_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/project/project_command.hpp"
@@ -49,7 +50,10 @@ constexpr Command kTopLevel[] = {
     args::group("boundary")
         .about("Manage saved search scopes (boundaries) within a workspace")
         .builder(&build_boundary_commands),
-    args::group("conversation").about("Manage conversations and their messages").aliases("conv"),
+    args::group("conversation")
+        .about("Manage conversations and their messages")
+        .aliases("conv")
+        .builder(&build_conversation_commands),
     args::group("fact").about("Manage memory facts, their conflicts, and fact instructions"),
     args::group("db-connection")
         .about("Manage saved database connections (host, credentials)")

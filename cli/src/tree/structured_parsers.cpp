@@ -98,27 +98,6 @@ std::expected<Json, std::string> read_json_document(std::string_view text) {
   }
 }
 
-std::string_view kind_word(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return "a boolean";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float:
-      return "a number";
-    case Json::value_t::string:
-      return "a string";
-    case Json::value_t::array:
-      return "an array";
-    case Json::value_t::object:
-      return "an object";
-    default:
-      return "not JSON data";
-  }
-}
-
 // Splits at the first "=": (before, after), or nullopt without one.
 std::optional<std::pair<std::string_view, std::string_view>> split_at_equals(
     std::string_view text) {
@@ -128,6 +107,27 @@ std::optional<std::pair<std::string_view, std::string_view>> split_at_equals(
 }
 
 }  // namespace
+
+std::string_view json_kind_name(nlohmann::json::value_t kind) {
+  switch (kind) {
+    case nlohmann::json::value_t::null:
+      return "null";
+    case nlohmann::json::value_t::boolean:
+      return "a boolean";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float:
+      return "a number";
+    case nlohmann::json::value_t::string:
+      return "a string";
+    case nlohmann::json::value_t::array:
+      return "an array";
+    case nlohmann::json::value_t::object:
+      return "an object";
+    default:
+      return "not JSON data";
+  }
+}
 
 std::optional<std::expected<std::pair<std::string, std::string>, std::string>>
 next_string_map_entry(nlohmann::json::const_iterator& member, nlohmann::json::const_iterator end) {
@@ -166,7 +166,8 @@ std::expected<StringMap, std::string> parse_attribute_object(std::string_view te
 std::expected<nlohmann::ordered_json, std::string> parse_any_json_object(std::string_view text) {
   auto document = TRY(read_json_document(text));
   if (!document.is_object()) {
-    return std::unexpected(fmt::format("must be a JSON object, got {}", kind_word(document)));
+    return std::unexpected(
+        fmt::format("must be a JSON object, got {}", json_kind_name(document.type())));
   }
   // The sorted reading carries over: members stay ordered by name at every level.
   return nlohmann::ordered_json(document);

@@ -26,6 +26,9 @@ using StringMap = std::map<std::string, std::string>;
 std::expected<StringMap, std::string> parse_json_object_arg(std::string_view text);
 // parse_json_object_arg, and at least one member.
 std::expected<StringMap, std::string> parse_attribute_object(std::string_view text);
+// The name of a JSON kind in messages: "null", "a boolean", "a number", "a string", "an array"
+// or "an object".
+std::string_view json_kind_name(nlohmann::json::value_t kind);
 // A JSON object with members of any kind, ordered by member name at every level.
 std::expected<nlohmann::ordered_json, std::string> parse_any_json_object(std::string_view text);
 

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "args/model.hpp"
 #include "support/error.hpp"
 
 namespace tessavorin {
@@ -199,6 +200,16 @@ constexpr std::optional<E> value_from_name(std::string_view word) {
   }
   return std::nullopt;
 }
+
+// The values as the command-line engine's allowed words, with their help texts, for
+// `args::one_of<&parse_...>(kEngineWords<E>)`.
+template <class E>
+inline constexpr auto kEngineWords = [] {
+  constexpr const auto& values = ValueEnumTable<E>::kValues;
+  std::array<args::PossibleValue, values.size()> words{};
+  for (std::size_t i = 0; i < values.size(); ++i) words[i] = {values[i].name, values[i].help};
+  return words;
+}();
 
 // The names joined by ", ".
 std::string join_value_names(std::span<const std::string_view> names);

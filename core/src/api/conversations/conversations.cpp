@@ -1,0 +1,169 @@
+#include "api/conversations/conversations.hpp"
+
+#include <fmt/format.h>
+
+#include "client/envelope.hpp"
+#include "client/paging.hpp"
+#include "client/path.hpp"
+#include "client/request.hpp"
+#include "client/send.hpp"
+
+namespace tessavorin {
+
+namespace {
+
+// The query that makes the service read an item path's id segment as a custom id.
+QueryPairs by_custom_id_query(bool by_custom_id) {
+  if (!by_custom_id) return {};
+  return {{"by_custom_id", "true"}};
+}
+
+std::string cook_status_path(std::string_view workspace, std::string_view conversation) {
+  return conversation_path(workspace, conversation) + "/cook-status";
+}
+
+std::string messages_path(std::string_view conversation) {
+  return fmt::format("/api/v3/conversations/{}/messages", encode_path_segment(conversation));
+}
+
+QueryPairs paging_query(const ConversationPaging& paging) {
+  QueryPairs query;
+  page_query(query, paging.page_size, paging.continuation_token);
+  return query;
+}
+
+CoreResult<record::Json> get_record(const ApiClient& client, std::string_view path,
+                                    const QueryPairs& query, const record::Type& type) {
+  auto reply = TRY(api_get(client, path, query));
+  return decode_api_data(reply, type);
+}
+
+CoreResult<record::Json> post_record(const ApiClient& client, std::string_view path,
+                                     const record::Json& body, const record::Type& type) {
+  auto request = TRY(api_post(client, path, body));
+  auto reply = TRY(send_api(client, std::move(request)));
+  return decode_api_data(reply, type);
+}
+
+}  // namespace
+
+std::string conversations_path(std::string_view workspace) {
+  return fmt::format("/api/v3/workspaces/{}/memories/conversations",
+                     encode_path_segment(workspace));
+}
+
+std::string conversation_path(std::string_view workspace, std::string_view conversation) {
+  return fmt::format("{}/{}", conversations_path(workspace), encode_path_segment(conversation));
+}
+
+record::Json conversation_create_body(const ConversationCreate& create) {
+  record::Json body = record::Json::object();
+  body["custom_id"] = create.custom_id;
+  body["kind"] = create.kind;
+  body["rw_project_ids"] = record::Json::array({create.project});
+  if (create.name) body["name"] = *create.name;
+  body["actor_ids"] = create.actor_ids;
+  if (create.metadata) write_string_metadata_field(body, *create.metadata);
+  return body;
+}
+
+record::Json append_message_body(const AppendMessageRequest& request) {
+  record::Json body = record::Json::object();
+  body["actor_id"] = request.actor_id;
+  body["custom_id"] = request.custom_id;
+  record::Json content = request.content;
+  record::sort_keys(content);
+  body["content"] = std::move(content);
+  body["parent_message_id"] =
+      request.parent_message_id ? record::Json(*request.parent_message_id) : record::Json(nullptr);
+  if (request.timestamp) body["timestamp"] = *request.timestamp;
+  if (request.metadata) write_string_metadata_field(body, *request.metadata);
+  return body;
+}
+
+CoreResult<record::Json> list_conversations(const ApiClient& client, std::string_view workspace,
+                                            const ConversationPaging& paging) {
+  return get_record(client, conversations_path(workspace), paging_query(paging),
+                    record::nested(kConversationList));
+}
+
+CoreResult<record::Json> create_conversation(const ApiClient& client, std::string_view workspace,
+                                             const ConversationCreate& create) {
+  return post_record(client, conversations_path(workspace), conversation_create_body(create),
+                     record::nested(kConversation));
+}
+
+CoreResult<record::Json> get_conversation(const ApiClient& client, std::string_view workspace,
+                                          std::string_view conversation) {
+  return get_record(client, conversation_path(workspace, conversation), {},
+                    record::nested(kConversation));
+}
+
+CoreResult<record::Json> get_conversation_by_custom_id(const ApiClient& client,
+                                                       std::string_view workspace,
+                                                       std::string_view custom_id) {
+  return get_record(client, conversation_path(workspace, custom_id), by_custom_id_query(true),
+                    record::nested(kConversation));
+}
+
+CoreResult<void> delete_conversation(const ApiClient& client, std::string_view workspace,
+                                     std::string_view conversation) {
+  TRY(api_delete_value(client, conversation_path(workspace, conversation)));
+  return {};
+}
+
+CoreResult<record::Json> get_cook_status(const ApiClient& client, std::string_view workspace,
+                                         std::string_view conversation) {
+  return get_record(client, cook_status_path(workspace, conversation), {},
+                    record::nested(kCookStatus));
+}
+
+CoreResult<record::Json> get_cook_status_by_custom_id(const ApiClient& client,
+                                                      std::string_view workspace,
+                                                      std::string_view custom_id) {
+  return get_record(client, cook_status_path(workspace, custom_id), by_custom_id_query(true),
+                    record::nested(kCookStatus));
+}
+
+CoreResult<record::Json> list_fact_actions(const ApiClient& client, std::string_view workspace,
+                                           std::string_view conversation,
+                                           const FactActionQuery& query) {
+  QueryPairs pairs;
+  pairs.emplace_back("owner_type", query.project_owner ? "project" : "actor");
+  pairs.emplace_back("owner_id", query.owner_id);
+  if (query.message_id) pairs.emplace_back("message_id", *query.message_id);
+  for (auto& pair : by_custom_id_query(query.by_custom_id)) pairs.push_back(std::move(pair));
+  page_query(pairs, query.paging.page_size, query.paging.continuation_token);
+  return get_record(client, conversation_path(workspace, conversation) + "/fact-actions", pairs,
+                    record::nested(kFactActionList));
+}
+
+CoreResult<record::Json> list_consumed_messages(const ApiClient& client, std::string_view workspace,
+                                                std::string_view conversation,
+                                                std::string_view message_id, bool by_custom_id) {
+  QueryPairs pairs{{"message_id", std::string(message_id)}};
+  for (auto& pair : by_custom_id_query(by_custom_id)) pairs.push_back(std::move(pair));
+  return get_record(client, conversation_path(workspace, conversation) + "/consumed-messages",
+                    pairs, kConsumedMessages);
+}
+
+CoreResult<record::Json> list_messages(const ApiClient& client, std::string_view conversation,
+                                       const ConversationPaging& paging) {
+  return get_record(client, messages_path(conversation), paging_query(paging),
+                    record::nested(kMessageList));
+}
+
+CoreResult<record::Json> append_message(const ApiClient& client, std::string_view conversation,
+                                        const AppendMessageRequest& request) {
+  return post_record(client, messages_path(conversation), append_message_body(request),
+                     record::nested(kMessage));
+}
+
+CoreResult<record::Json> batch_get_messages(const ApiClient& client, std::string_view conversation,
+                                            const std::vector<std::string>& message_ids) {
+  record::Json body = record::Json::object();
+  body["entry_ids"] = message_ids;
+  return post_record(client, messages_path(conversation) + "/batch-get", body, kMessages);
+}
+
+}  // namespace tessavorin
