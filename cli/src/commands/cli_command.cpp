@@ -43,6 +43,14 @@ args::Converted<CliCommand> convert_boundary(const args::Matches& m) {
   return CliCommand(TRY(boundary_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_fact(const args::Matches& m) {
+  return CliCommand(TRY(fact_command_from_arg_matches(m)));
+}
+
+args::Converted<CliCommand> convert_search(const args::Matches& m) {
+  return CliCommand(TRY(search_args_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -64,10 +72,10 @@ constexpr TopLevel kTopLevel[] = {
     {"skill", &pending<7>},
     {"boundary", &convert_boundary},
     {"conversation", &pending<9>},
-    {"fact", &pending<10>},
+    {"fact", &convert_fact},
     {"db-connection", &pending<11>},
     {"datasource", &pending<12>},
-    {"search", &pending<13>},
+    {"search", &convert_search},
     {"router", &convert_router},
     {"opendata", &convert_opendata},
     {"team", &pending<16>},

@@ -12,8 +12,10 @@
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
+#include "commands/fact/fact_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/router/router_command.hpp"
+#include "commands/search/search_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 
 namespace tessavorin {
@@ -37,10 +39,10 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 PendingGroup<7>,    //  7 skill
                                 BoundaryCommand,    //  8 boundary
                                 PendingGroup<9>,    //  9 conversation
-                                PendingGroup<10>,   // 10 fact
+                                FactCommand,        // 10 fact
                                 PendingGroup<11>,   // 11 db-connection
                                 PendingGroup<12>,   // 12 datasource
-                                PendingGroup<13>,   // 13 search
+                                SearchArgs,         // 13 search
                                 RouterCommand,      // 14 router
                                 OpendataCommand,    // 15 opendata
                                 PendingGroup<16>,   // 16 team

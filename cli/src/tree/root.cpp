@@ -4,8 +4,10 @@
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
+#include "commands/fact/fact_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/router/router_command.hpp"
+#include "commands/search/search_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 
 namespace tessavorin {
@@ -45,14 +47,23 @@ constexpr Command kTopLevel[] = {
         .about("Manage saved search scopes (boundaries) within a workspace")
         .builder(&build_boundary_commands),
     args::group("conversation").about("Manage conversations and their messages").aliases("conv"),
-    args::group("fact").about("Manage memory facts, their conflicts, and fact instructions"),
+    args::group("fact")
+        .about("Manage memory facts, their conflicts, and fact instructions")
+        .builder(&build_fact_commands),
     args::group("db-connection")
         .about("Manage saved database connections (host, credentials)")
         .aliases("dbconn"),
     args::group("datasource")
         .about("Manage database datasources: one indexed schema of a connection, in a workspace")
         .aliases("ds"),
-    Command("search").about("Search memories in a workspace"),
+    Command("search")
+        .about("Search memories in a workspace")
+        .long_about("Search memories in a workspace.\n\nResults come back as one ranked list split "
+                    "into `documents`, `facts` and `databases`; every entry carries a `rank` "
+                    "shared across the three, so sorting by it restores the overall order.\n\nThe "
+                    "filter flags each take one comma-separated value rather than being repeated, "
+                    "and every list is validated before any request goes out.")
+        .builder(&build_search_commands),
     args::group("router")
         .about("Call OpenAI- and Anthropic-compatible models through Quillanore, with a "
                "Boundary's memory attached")
