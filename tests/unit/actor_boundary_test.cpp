@@ -10,22 +10,15 @@
 #include "api/boundaries/boundaries.hpp"
 #include "args/parser.hpp"
 #include "commands/cli_command.hpp"
+#include "tests/unit/record_cases.hpp"
 #include "tree/root.hpp"
 
 namespace {
 
 using namespace tessavorin;
 
-struct RecordCase {
-  const char* name;
-  const record::RecordSchema& schema;
-  std::string input;
-  std::string output;      // compact printed form; empty when decoding must fail
-  std::string error = {};  // part of the decoder's message
-};
-
 TEST(ActorBoundaryRecords, DecodeAndPrintOrder) {
-  const std::vector<RecordCase> cases = {
+  const std::vector<tessavorin::testing::RecordCase> cases = {
       {"actor from an array by position", kActor, R"(["a1", null, "HUMAN", "Ann"])",
        R"({"id":"a1","custom_id":null,"actor_type":"HUMAN","display_name":"Ann",)"
        R"("description":null,"tags":[],"metadata":null,"created_at":null,"created_by":null,)"
@@ -60,17 +53,7 @@ TEST(ActorBoundaryRecords, DecodeAndPrintOrder) {
       {"boundary list with a fractional total", kBoundaryList, R"({"total":1.5})", "",
        "expected u64"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto got = record::decode_text(c.schema, c.input);
-    if (c.output.empty()) {
-      ASSERT_FALSE(got) << got->dump();
-      EXPECT_NE(got.error().find(c.error), std::string::npos) << got.error();
-    } else {
-      ASSERT_TRUE(got) << got.error();
-      EXPECT_EQ(got->dump(), c.output);
-    }
-  }
+  tessavorin::testing::run_record_cases(cases);
 }
 
 TEST(ActorBoundaryRequests, QueryPairsAndBodiesLeaveOutWhatIsNotGiven) {

@@ -17,6 +17,7 @@
 #include "commands/fact/instruction.hpp"
 #include "output/json_output.hpp"
 #include "tests/support/fake_service.hpp"
+#include "tests/unit/record_cases.hpp"
 #include "tree/root.hpp"
 
 namespace {
@@ -110,16 +111,8 @@ TEST(FactRequests, QueryPairsAndBodiesLeaveOutWhatIsNotGiven) {
             R"("top_k":4294967295})");
 }
 
-struct RecordCase {
-  const char* name;
-  const record::RecordSchema& schema;
-  std::string input;
-  std::string output;      // printed form; empty when decoding must fail
-  std::string error = {};  // part of the decoder's message
-};
-
 TEST(FactSearchRecords, DecodeAndPrint) {
-  const std::vector<RecordCase> cases = {
+  const std::vector<tessavorin::testing::RecordCase> cases = {
       {"a fact with only its id", kFact, R"({"id":"f","owner":null,"expired":null})",
        R"({"id":"f"})"},
       {"a fact's owner drops what it does not know", kFact,
@@ -149,17 +142,7 @@ TEST(FactSearchRecords, DecodeAndPrint) {
       {"a highlight without chunks", kHighlight, R"({"b":1,"a":2})",
        R"({"chunks":[],"a":2,"b":1})"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto got = record::decode_text(c.schema, c.input);
-    if (c.output.empty()) {
-      ASSERT_FALSE(got) << got->dump();
-      EXPECT_NE(got.error().find(c.error), std::string::npos) << got.error();
-    } else {
-      ASSERT_TRUE(got) << got.error();
-      EXPECT_EQ(got->dump(), c.output);
-    }
-  }
+  tessavorin::testing::run_record_cases(cases);
   // A whole score keeps one decimal place when printed.
   const auto fact = record::decode_text(kSearchFact, R"({"id":"f","score":1})");
   ASSERT_TRUE(fact);

@@ -78,13 +78,8 @@ inline constexpr record::RecordSchema kMemoryConflict{"MemoryConflict", kMemoryC
                                                       record::Unknown::Keep};
 
 // A page of conflicts; `total` and `continuation_token` print only when sent.
-inline constexpr record::Field kConflictListFields[] = {
-    record::defaulted("items", record::array_of(kMemoryConflict)),
-    record::optional("total", record::kU64),
-    record::optional("continuation_token", record::kString),
-};
-inline constexpr record::RecordSchema kConflictList{"ConflictList", kConflictListFields,
-                                                    record::Unknown::Drop, true};
+inline constexpr record::RecordSchema kConflictList{
+    "ConflictList", kMemoryPageFields<kMemoryConflict>, record::Unknown::Drop, true};
 
 // The reply to a resolve. Keeps unknown members.
 inline constexpr record::Field kConflictResolveResultFields[] = {

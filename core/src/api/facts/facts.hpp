@@ -65,13 +65,18 @@ inline constexpr record::Field kAddedFactsFields[] = {
 inline constexpr record::RecordSchema kAddedFacts{"AddedFacts", kAddedFactsFields,
                                                   record::Unknown::Drop, true};
 
-// A page of facts. `total` and `continuation_token` print only when the service sent them.
-inline constexpr record::Field kFactListFields[] = {
-    record::defaulted("items", record::array_of(kFact)),
+// A page of the memory records of facts and conflicts: `items` (absent reads as empty), then
+// `total` and `continuation_token` only when the service sent them. Unlike the generic page,
+// no member prints as null; other members are dropped.
+template <const record::RecordSchema& Item>
+inline constexpr record::Field kMemoryPageFields[] = {
+    record::defaulted("items", record::array_of(Item)),
     record::optional("total", record::kU64),
     record::optional("continuation_token", record::kString),
 };
-inline constexpr record::RecordSchema kFactList{"FactList", kFactListFields,
+
+// A page of facts.
+inline constexpr record::RecordSchema kFactList{"FactList", kMemoryPageFields<kFact>,
                                                 record::Unknown::Drop, true};
 
 // One event of a fact's history; `source_entry_ids` always prints.
