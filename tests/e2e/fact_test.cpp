@@ -454,174 +454,99 @@ TEST(FactInstructionCommand, SendsOneRequestAndPrintsTheSettings) {
 
 // Replies whose `data` is not the record the command expects: nothing on standard output, the
 // command's context over the decoder's message.
+const std::string kOwnerPath = "/api/v3/workspaces/w-mem/actors/a1";
+
+Case undecodable(std::vector<std::string> args, Expected request, const std::string& data,
+                 const std::string& context, const std::string& reason) {
+  std::string err = "Error: " + context + "\n\nCaused by:\n    unexpected API data from {base}" +
+                    request.target + ": " + reason;
+  return Case{context + ": " + data, std::move(args), Reply::envelope_text(data),
+              std::move(request), 1, "", std::move(err), "w-mem", {}, true};
+}
+
 TEST(FactCommand, RepliesThatDoNotDecodeFailTheCommand) {
-  const std::string owner = "/api/v3/workspaces/w-mem/actors/a1";
-  const auto fails = [](std::vector<std::string> args, Expected request, std::string data,
-                        const std::string& context, const std::string& reason) {
-    std::string err = "Error: " + context + "\n\nCaused by:\n    unexpected API data from {base}" +
-                      request.target + ": " + reason;
-    return Case{context + ": " + data, std::move(args), Reply::envelope_text(data),
-                std::move(request), 1, "", std::move(err), "w-mem", {}, true};
-  };
-  const Expected get{"GET", owner + "/facts/f1", ""};
-  const Expected trace{"GET", owner + "/facts/f1/trace", ""};
+  const Expected get{"GET", kOwnerPath + "/facts/f1", ""};
+  const Expected trace{"GET", kOwnerPath + "/facts/f1/trace", ""};
   const Expected list{"GET", "/api/v3/workspaces/w-mem/memories/facts?actor_ids=a1", ""};
-  const Expected conflict{"GET", owner + "/memories/conflicts/c1", ""};
-  const Expected conflicts{"GET", owner + "/memories/conflicts", ""};
-  const Expected resolve{"POST", owner + "/memories/conflicts/c1/resolve",
-                         R"({"strategy":"dismiss"})"};
   const std::vector<std::string> get_args = {"fact", "get", "f1", "--actor", "a1"};
   const std::vector<std::string> trace_args = {"fact", "trace", "f1", "--actor", "a1"};
   const std::vector<std::string> list_args = {"fact", "list", "--actors", "a1"};
+  run_request_cases({
+      undecodable(get_args, get, R"({"fact":"x"})", "get fact `f1`", "missing field `id`"),
+      undecodable(get_args, get, R"({"id":"f1","owner":{"type":"actor"}})", "get fact `f1`",
+                  "missing field `id`"),
+      undecodable(get_args, get, R"({"id":"f1","metadata":[1]})", "get fact `f1`",
+                  "invalid type: sequence, expected a map"),
+      undecodable({"fact", "add", "--actor", "a1", "x"},
+                  {"POST", kOwnerPath + "/facts", R"({"facts":["x"]})"}, R"({"facts":null})",
+                  "add facts", "invalid type: null"),
+      undecodable({"fact", "update", "f1", "--actor", "a1", "--text", "t"},
+                  {"PATCH", kOwnerPath + "/facts/f1", R"({"fact":"t"})"}, R"(["f1"])",
+                  "update fact `f1`", "invalid type: sequence, expected struct Fact"),
+      undecodable(trace_args, trace, "[]", "trace fact `f1`",
+                  "invalid type: sequence, expected struct FactTrace"),
+      undecodable(trace_args, trace, R"({"trace":[{"source_entry_ids":null}]})",
+                  "trace fact `f1`", "invalid type: null"),
+      undecodable(list_args, list, R"({"total":-1})", "list facts",
+                  "invalid value: integer `-1`, expected u64"),
+      undecodable(list_args, list, R"({"items":null})", "list facts", "invalid type: null"),
+  });
+}
+
+TEST(FactConflictCommand, RepliesThatDoNotDecodeFailTheCommand) {
+  const Expected conflict{"GET", kOwnerPath + "/memories/conflicts/c1", ""};
+  const Expected conflicts{"GET", kOwnerPath + "/memories/conflicts", ""};
+  const Expected resolve{"POST", kOwnerPath + "/memories/conflicts/c1/resolve",
+                         R"({"strategy":"dismiss"})"};
   const std::vector<std::string> conflict_args = {"fact", "conflict", "get", "c1", "--actor",
                                                   "a1"};
   const std::vector<std::string> conflicts_args = {"fact", "conflict", "list", "--actor", "a1"};
   const std::vector<std::string> resolve_args = {"fact", "conflict", "resolve", "c1",
                                                  "--actor", "a1", "--strategy", "dismiss"};
-  const std::vector<Case> cases = {
-      fails(get_args, get, R"({"fact":"x"})", "get fact `f1`", "missing field `id`"),
-      fails(get_args, get, R"({"id":"f1","owner":{"type":"actor"}})", "get fact `f1`",
-            "missing field `id`"),
-      fails(get_args, get, R"({"id":"f1","metadata":[1]})", "get fact `f1`",
-            "invalid type: sequence, expected a map"),
-      fails({"fact", "add", "--actor", "a1", "x"},
-            {"POST", owner + "/facts", R"({"facts":["x"]})"}, R"({"facts":null})", "add facts",
-            "invalid type: null"),
-      fails({"fact", "update", "f1", "--actor", "a1", "--text", "t"},
-            {"PATCH", owner + "/facts/f1", R"({"fact":"t"})"}, R"(["f1"])", "update fact `f1`",
-            "invalid type: sequence, expected struct Fact"),
-      fails(trace_args, trace, "[]", "trace fact `f1`",
-            "invalid type: sequence, expected struct FactTrace"),
-      fails(trace_args, trace, R"({"trace":[{"source_entry_ids":null}]})", "trace fact `f1`",
-            "invalid type: null"),
-      fails(list_args, list, R"({"total":-1})", "list facts",
-            "invalid value: integer `-1`, expected u64"),
-      fails(list_args, list, R"({"items":null})", "list facts", "invalid type: null"),
-      fails(conflict_args, conflict, R"({"name":"n"})", "get memory conflict `c1`",
-            "missing field `id`"),
-      fails(conflict_args, conflict, R"({"id":"c1","resolve":"x"})", "get memory conflict `c1`",
-            "invalid type: string, expected struct ConflictResolutionRecord"),
-      fails(conflict_args, conflict,
-            R"({"id":"c1","resolve":{"updated_facts":[{"fact_id":"f"}]}})",
-            "get memory conflict `c1`", "missing field `new_fact_text`"),
-      fails(conflicts_args, conflicts, R"({"items":["c1"]})", "list memory conflicts",
-            "invalid type: string, expected struct MemoryConflict"),
-      fails(conflicts_args, conflicts, R"({"total":1.5})", "list memory conflicts",
-            "invalid type: floating point `1.5`, expected u64"),
-      fails(resolve_args, resolve, R"({"forgotten_fact_ids":[1]})",
-            "resolve memory conflict `c1`", "invalid type: integer `1`, expected a string"),
-      fails(resolve_args, resolve, "null", "resolve memory conflict `c1`",
-            "invalid type: null, expected struct ConflictResolveResult"),
-      fails({"fact", "instruction", "get", "--actor", "a1"}, {"GET", owner + "/settings", ""},
-            R"({"fact_instruction":null})", "get fact instruction", "invalid type: null"),
-      fails({"fact", "instruction", "set", "--actor", "a1", "--text", "x"},
-            {"PATCH", owner + "/settings", R"({"fact_instruction":"x"})"}, "{}",
-            "set fact instruction", "missing field `fact_instruction`"),
-      fails({"fact", "instruction", "draft", "--actor", "a1"},
-            {"POST", owner + "/settings/fact-instruction/draft", "{}"}, R"("draft")",
-            "draft fact instruction", "invalid type: string, expected struct FactInstructionDraft"),
-  };
-  run_request_cases(cases);
+  run_request_cases({
+      undecodable(conflict_args, conflict, R"({"name":"n"})", "get memory conflict `c1`",
+                  "missing field `id`"),
+      undecodable(conflict_args, conflict, R"({"id":"c1","resolve":"x"})",
+                  "get memory conflict `c1`",
+                  "invalid type: string, expected struct ConflictResolutionRecord"),
+      undecodable(conflict_args, conflict,
+                  R"({"id":"c1","resolve":{"updated_facts":[{"fact_id":"f"}]}})",
+                  "get memory conflict `c1`", "missing field `new_fact_text`"),
+      undecodable(conflicts_args, conflicts, R"({"items":["c1"]})", "list memory conflicts",
+                  "invalid type: string, expected struct MemoryConflict"),
+      undecodable(conflicts_args, conflicts, R"({"total":1.5})", "list memory conflicts",
+                  "invalid type: floating point `1.5`, expected u64"),
+      undecodable(resolve_args, resolve, R"({"forgotten_fact_ids":[1]})",
+                  "resolve memory conflict `c1`", "invalid type: integer `1`, expected a string"),
+      undecodable(resolve_args, resolve, "null", "resolve memory conflict `c1`",
+                  "invalid type: null, expected struct ConflictResolveResult"),
+  });
+}
+
+TEST(FactInstructionCommand, RepliesThatDoNotDecodeFailTheCommand) {
+  run_request_cases({
+      undecodable({"fact", "instruction", "get", "--actor", "a1"},
+                  {"GET", kOwnerPath + "/settings", ""}, R"({"fact_instruction":null})",
+                  "get fact instruction", "invalid type: null"),
+      undecodable({"fact", "instruction", "set", "--actor", "a1", "--text", "x"},
+                  {"PATCH", kOwnerPath + "/settings", R"({"fact_instruction":"x"})"}, "{}",
+                  "set fact instruction", "missing field `fact_instruction`"),
+      undecodable({"fact", "instruction", "draft", "--actor", "a1"},
+                  {"POST", kOwnerPath + "/settings/fact-instruction/draft", "{}"}, R"("draft")",
+                  "draft fact instruction",
+                  "invalid type: string, expected struct FactInstructionDraft"),
+  });
 }
 
 // Checks that need nothing but the command line: they fail the same way on a machine that has
 // never logged in, so no configuration is read before them.
-TEST(FactCommand, LocalChecksRunBeforeTheConfigurationIsRead) {
-  struct LocalCase {
-    std::vector<std::string> args;
-    std::string err;
-  };
-  const std::string no_owner =
-      "a scope is required: --actor <id> for an actor's memory, --project <id> for a "
-      "project's, --agent <id> for an agent's";
-  const std::string several =
-      "memory belongs to exactly one scope; pass one of --actor / --project / --agent, not "
-      "several";
-  const std::string keep_only = "--keep-fact-id is only accepted with --strategy keep_fact";
-  const std::string edit_only = "--edit is only accepted with --strategy edit_fact";
-  const std::string length_tail =
-      " UTF-16 code units long; the API accepts at most ";
-  const std::string bmp = " (characters outside the Basic Multilingual Plane, such as most "
-                          "emoji, count as 2)";
-  const std::vector<LocalCase> table = {
-      {{"fact", "get", "f1"}, no_owner},
-      {{"fact", "get", "f1", "--workspace", "w1"}, no_owner},
-      {{"fact", "get", "f1", "--actor", "a", "--agent", "g"}, several},
-      {{"fact", "trace", "f1", "--actor", "a", "--project", "p", "--agent", "g"}, several},
-      {{"fact", "add", "--actor", "", "--project", "p", "x"}, several},
-      {{"fact", "delete", "f1", "f2"}, no_owner},
-      {{"fact", "update", "f1"}, no_owner},
-      {{"fact", "update", "f1", "--actor", "a"}, "nothing to update: pass --text and/or --metadata"},
-      {{"fact", "update", "f1", "--actor", "a", "--text", " \t\xe3\x80\x80", "--metadata", "{}"},
-       "--text must not be blank; to remove a fact, use `fact delete`"},
-      {{"fact", "list"},
-       "check --actors / --projects / --agents\n\nCaused by:\n    listing facts needs at least "
-       "one actor, project, or agent id"},
-      {[] {
-         std::vector<std::string> args = {"fact", "list", "--actors"};
-         std::string actors;
-         for (int i = 0; i < 30; ++i) actors += (i ? "," : "") + std::to_string(i);
-         args.push_back(actors);
-         args.push_back("--agents");
-         std::string agents;
-         for (int i = 29; i < 50; ++i) agents += (i > 29 ? ",g" : "g") + std::to_string(i);
-         args.push_back(agents);
-         return args;
-       }(),
-       "check --actors / --projects / --agents\n\nCaused by:\n    listing facts accepts at most "
-       "50 distinct actor, project, and agent ids; got 51"},
-      {{"fact", "conflict", "list"}, no_owner},
-      {{"fact", "conflict", "resolve", "c1", "--strategy", "keep_fact", "--edit", "f=x"},
-       no_owner},
-      {{"fact", "conflict", "resolve", "c1", "--actor", "a", "--strategy", "dismiss",
-        "--keep-fact-id", "f", "--edit", "f=x"},
-       keep_only},
-      {{"fact", "conflict", "resolve", "c1", "--actor", "a", "--strategy", "trust_fact", "--edit",
-        "f=x"},
-       edit_only},
-      {{"fact", "conflict", "resolve", "c1", "--actor", "a", "--strategy", "keep_fact", "--edit",
-        "f=x"},
-       edit_only},
-      {{"fact", "conflict", "resolve", "c1", "--actor", "a", "--strategy", "keep_fact"},
-       "--strategy keep_fact requires --keep-fact-id <FACT_ID>"},
-      {{"fact", "conflict", "resolve", "c1", "--actor", "a", "--strategy", "edit_fact",
-        "--keep-fact-id", "f"},
-       keep_only},
-      {{"fact", "conflict", "resolve", "c1", "--actor", "a", "--strategy", "edit_fact"},
-       "--strategy edit_fact requires at least one --edit FACT_ID=TEXT"},
-      {{"fact", "conflict", "resolve", "c1", "--actor", "a", "--strategy", "edit_fact", "--edit",
-        " f1=x", "--edit", "f2=y", "--edit", "f1 =z"},
-       "fact `f1` is edited more than once; pass one --edit per fact"},
-      {{"fact", "instruction", "get"}, no_owner},
-      {{"fact", "instruction", "set", "--text", "x", "--file", "missing.md"}, no_owner},
-      {{"fact", "instruction", "set", "--actor", "a"},
-       "the instruction is required: pass --text <TEXT> or --file <PATH>"},
-      {{"fact", "instruction", "set", "--actor", "a", "--text", "x", "--file", "missing.md"},
-       "pass --text or --file, not both"},
-      {{"fact", "instruction", "set", "--actor", "a", "--text", " \n\xe3\x80\x80 "},
-       "the instruction must not be blank; use `fact instruction clear` to restore the default"},
-      {{"fact", "instruction", "set", "--actor", "a", "--text", std::string(2001, 'a')},
-       "the instruction is 2001" + length_tail + "2000" + bmp},
-      {{"fact", "instruction", "set", "--actor", "a", "--text",
-        [] {
-          std::string emoji;
-          for (int i = 0; i < 1001; ++i) emoji += "\xf0\x9f\x98\x80";
-          return emoji;
-        }()},
-       "the instruction is 2002" + length_tail + "2000" + bmp},
-      {{"fact", "instruction", "set", "--actor", "a", "--file", "missing.md"},
-       "read instruction file missing.md\n\nCaused by:\n    No such file or directory"},
-      {{"fact", "instruction", "draft", "--actor", "a", "--guidance", " ", "--language",
-        std::string(65, 'x')},
-       "--guidance must not be blank; omit it to draft from the defaults"},
-      {{"fact", "instruction", "draft", "--actor", "a", "--guidance", std::string(2001, 'g')},
-       "--guidance is 2001" + length_tail + "2000" + bmp},
-      {{"fact", "instruction", "draft", "--actor", "a", "--language", "\xe3\x80\x80"},
-       "--language must not be blank; omit it to draft in English"},
-      {{"fact", "instruction", "draft", "--actor", "a", "--language", std::string(65, 'x')},
-       "--language is 65" + length_tail + "64" + bmp},
-  };
-  for (const auto& c : table) {
+struct LocalCase {
+  std::vector<std::string> args;
+  std::string err;
+};
+
+void expect_local_failures(const std::vector<LocalCase>& cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.err);
     Cli cli;  // never logged in: no configuration directory at all
     const auto got = cli.run(c.args);
@@ -630,6 +555,101 @@ TEST(FactCommand, LocalChecksRunBeforeTheConfigurationIsRead) {
     EXPECT_EQ(got.err, "Error: " + c.err + "\n");
     EXPECT_FALSE(std::filesystem::exists(cli.config_dir()));
   }
+}
+
+const std::string kNoOwner =
+    "a scope is required: --actor <id> for an actor's memory, --project <id> for a project's, "
+    "--agent <id> for an agent's";
+const std::string kSeveralOwners =
+    "memory belongs to exactly one scope; pass one of --actor / --project / --agent, not several";
+
+// The length message's text around the name, length and limit.
+std::string too_long(const std::string& name, std::size_t length, std::size_t limit) {
+  return name + " is " + std::to_string(length) +
+         " UTF-16 code units long; the API accepts at most " + std::to_string(limit) +
+         " (characters outside the Basic Multilingual Plane, such as most emoji, count as 2)";
+}
+
+std::string comma_ids(const std::string& prefix, int from, int to) {
+  std::string out;
+  for (int i = from; i < to; ++i) out += (i > from ? "," : "") + prefix + std::to_string(i);
+  return out;
+}
+
+TEST(FactCommand, LocalChecksRunBeforeTheConfigurationIsRead) {
+  expect_local_failures({
+      {{"fact", "get", "f1"}, kNoOwner},
+      {{"fact", "get", "f1", "--workspace", "w1"}, kNoOwner},
+      {{"fact", "get", "f1", "--actor", "a", "--agent", "g"}, kSeveralOwners},
+      {{"fact", "trace", "f1", "--actor", "a", "--project", "p", "--agent", "g"}, kSeveralOwners},
+      {{"fact", "add", "--actor", "", "--project", "p", "x"}, kSeveralOwners},
+      {{"fact", "delete", "f1", "f2"}, kNoOwner},
+      {{"fact", "update", "f1"}, kNoOwner},
+      {{"fact", "update", "f1", "--actor", "a"}, "nothing to update: pass --text and/or --metadata"},
+      {{"fact", "update", "f1", "--actor", "a", "--text", " \t\xe3\x80\x80", "--metadata", "{}"},
+       "--text must not be blank; to remove a fact, use `fact delete`"},
+      {{"fact", "list"},
+       "check --actors / --projects / --agents\n\nCaused by:\n    listing facts needs at least "
+       "one actor, project, or agent id"},
+      {{"fact", "list", "--actors", comma_ids("", 0, 30), "--agents", comma_ids("g", 29, 50)},
+       "check --actors / --projects / --agents\n\nCaused by:\n    listing facts accepts at most "
+       "50 distinct actor, project, and agent ids; got 51"},
+  });
+}
+
+TEST(FactConflictCommand, StrategyChecksRunBeforeTheConfigurationIsRead) {
+  const std::string keep_only = "--keep-fact-id is only accepted with --strategy keep_fact";
+  const std::string edit_only = "--edit is only accepted with --strategy edit_fact";
+  const std::vector<std::string> resolve = {"fact", "conflict", "resolve", "c1", "--actor", "a",
+                                            "--strategy"};
+  const auto with = [&](std::vector<std::string> more) {
+    auto args = resolve;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  expect_local_failures({
+      {{"fact", "conflict", "list"}, kNoOwner},
+      {{"fact", "conflict", "resolve", "c1", "--strategy", "keep_fact", "--edit", "f=x"},
+       kNoOwner},
+      {with({"dismiss", "--keep-fact-id", "f", "--edit", "f=x"}), keep_only},
+      {with({"trust_fact", "--edit", "f=x"}), edit_only},
+      {with({"keep_fact", "--edit", "f=x"}), edit_only},
+      {with({"keep_fact"}), "--strategy keep_fact requires --keep-fact-id <FACT_ID>"},
+      {with({"edit_fact", "--keep-fact-id", "f"}), keep_only},
+      {with({"edit_fact"}), "--strategy edit_fact requires at least one --edit FACT_ID=TEXT"},
+      {with({"edit_fact", "--edit", " f1=x", "--edit", "f2=y", "--edit", "f1 =z"}),
+       "fact `f1` is edited more than once; pass one --edit per fact"},
+  });
+}
+
+TEST(FactInstructionCommand, LocalChecksRunBeforeTheConfigurationIsRead) {
+  std::string emoji;
+  for (int i = 0; i < 1001; ++i) emoji += "\xf0\x9f\x98\x80";
+  expect_local_failures({
+      {{"fact", "instruction", "get"}, kNoOwner},
+      {{"fact", "instruction", "set", "--text", "x", "--file", "missing.md"}, kNoOwner},
+      {{"fact", "instruction", "set", "--actor", "a"},
+       "the instruction is required: pass --text <TEXT> or --file <PATH>"},
+      {{"fact", "instruction", "set", "--actor", "a", "--text", "x", "--file", "missing.md"},
+       "pass --text or --file, not both"},
+      {{"fact", "instruction", "set", "--actor", "a", "--text", " \n\xe3\x80\x80 "},
+       "the instruction must not be blank; use `fact instruction clear` to restore the default"},
+      {{"fact", "instruction", "set", "--actor", "a", "--text", std::string(2001, 'a')},
+       too_long("the instruction", 2001, 2000)},
+      {{"fact", "instruction", "set", "--actor", "a", "--text", emoji},
+       too_long("the instruction", 2002, 2000)},
+      {{"fact", "instruction", "set", "--actor", "a", "--file", "missing.md"},
+       "read instruction file missing.md\n\nCaused by:\n    No such file or directory"},
+      {{"fact", "instruction", "draft", "--actor", "a", "--guidance", " ", "--language",
+        std::string(65, 'x')},
+       "--guidance must not be blank; omit it to draft from the defaults"},
+      {{"fact", "instruction", "draft", "--actor", "a", "--guidance", std::string(2001, 'g')},
+       too_long("--guidance", 2001, 2000)},
+      {{"fact", "instruction", "draft", "--actor", "a", "--language", "\xe3\x80\x80"},
+       "--language must not be blank; omit it to draft in English"},
+      {{"fact", "instruction", "draft", "--actor", "a", "--language", std::string(65, 'x')},
+       too_long("--language", 65, 64)},
+  });
 }
 
 // `fact delete`: one forget request per id, in order. Once the loop has started, every ending
@@ -833,20 +853,16 @@ TEST(FactInstructionCommand, StandardInputAtATerminalIsRefusedWithoutWaiting) {
 }
 
 TEST(FactCommand, UsageErrorsStopBeforeTheHandler) {
-  const std::vector<tessavorin::testing::UsageCase> cases = {
+  tessavorin::testing::run_usage_cases({
       {{"fact"}, "Usage: tessavorin fact [OPTIONS] <COMMAND>"},
-      {{"fact", "conflict"}, "Usage: tessavorin fact conflict [OPTIONS] <COMMAND>"},
-      {{"fact", "instruction"}, "Usage: tessavorin fact instruction [OPTIONS] <COMMAND>"},
       {{"fact", "add", "--actor", "a"}, "<TEXT>..."},
       {{"fact", "delete", "--actor", "a"}, "<FACT_ID>..."},
       {{"fact", "get", "--actor", "a"}, "<FACT_ID>"},
-      {{"fact", "conflict", "resolve", "c1", "--actor", "a"}, "--strategy <STRATEGY>"},
       {{"fact", "get", "f1", "--actors", "a"}, "--actors"},
+      {{"fact", "get", "f1", "--actor", "a", "--actor", "b"}, "--actor"},
       {{"fact", "list", "--actor", "a"}, "--actor"},
       {{"fact", "list", "--actors", "a", "--page-size", "0"}, "--page-size <PAGE_SIZE>"},
       {{"fact", "list", "--actors", "a", "--page-size", "201"}, "--page-size <PAGE_SIZE>"},
-      {{"fact", "conflict", "list", "--actor", "a", "--page-size", "101"},
-       "--page-size <PAGE_SIZE>"},
       {{"fact", "list", "--actors", "a,,b"},
        "must not contain an empty entry; check for a doubled or trailing comma"},
       {{"fact", "list", "--actors", "a,"},
@@ -855,28 +871,38 @@ TEST(FactCommand, UsageErrorsStopBeforeTheHandler) {
       {{"fact", "list", "--actors", "a", "--query", "  "}, "must not be blank"},
       {{"fact", "update", "f1", "--actor", "a", "--metadata", "[1]"},
        "must be a JSON object, got an array"},
+  });
+}
+
+TEST(FactConflictCommand, UsageErrorsStopBeforeTheHandler) {
+  const std::vector<std::string> resolve = {"fact", "conflict", "resolve", "c", "--actor", "a",
+                                            "--strategy"};
+  const auto with = [&](std::vector<std::string> more) {
+    auto args = resolve;
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  tessavorin::testing::run_usage_cases({
+      {{"fact", "conflict"}, "Usage: tessavorin fact conflict [OPTIONS] <COMMAND>"},
+      {{"fact", "conflict", "resolve", "c1", "--actor", "a"}, "--strategy <STRATEGY>"},
+      {{"fact", "conflict", "list", "--actor", "a", "--page-size", "101"},
+       "--page-size <PAGE_SIZE>"},
       {{"fact", "conflict", "list", "--actor", "a", "--resolved", "yes"}, "--resolved <BOOL>"},
       {{"fact", "conflict", "list", "--actor", "a", "--category", "M2M"}, "--category <CATEGORY>"},
-      {{"fact", "conflict", "resolve", "c", "--actor", "a", "--strategy", "dismiss", "--edit",
-        "=x"},
-       "fact id must not be empty in `=x`"},
-      {{"fact", "conflict", "resolve", "c", "--actor", "a", "--strategy", "dismiss", "--edit",
-        "F1="},
-       "replacement text must not be blank in `F1=`"},
-      {{"fact", "conflict", "resolve", "c", "--actor", "a", "--strategy", "dismiss", "--edit",
-        "F1"},
-       "expected `FACT_ID=TEXT`, found `F1`"},
-      {{"fact", "conflict", "resolve", "c", "--actor", "a", "--strategy", "keep_fact",
-        "--keep-fact-id", "f1", "--keep-fact-id", "f2"},
-       "--keep-fact-id"},
-      {{"fact", "conflict", "resolve", "c", "--actor", "a", "--strategy", "keep_fact",
-        "--keep-fact-id", " "},
-       "must not be blank"},
+      {with({"dismiss", "--edit", "=x"}), "fact id must not be empty in `=x`"},
+      {with({"dismiss", "--edit", "F1="}), "replacement text must not be blank in `F1=`"},
+      {with({"dismiss", "--edit", "F1"}), "expected `FACT_ID=TEXT`, found `F1`"},
+      {with({"keep_fact", "--keep-fact-id", "f1", "--keep-fact-id", "f2"}), "--keep-fact-id"},
+      {with({"keep_fact", "--keep-fact-id", " "}), "must not be blank"},
+  });
+}
+
+TEST(FactInstructionCommand, UsageErrorsStopBeforeTheHandler) {
+  tessavorin::testing::run_usage_cases({
+      {{"fact", "instruction"}, "Usage: tessavorin fact instruction [OPTIONS] <COMMAND>"},
       {{"fact", "instruction", "draft", "--actor", "a", "--use-documents=yes"},
        "--use-documents"},
-      {{"fact", "get", "f1", "--actor", "a", "--actor", "b"}, "--actor"},
-  };
-  tessavorin::testing::run_usage_cases(cases);
+  });
 }
 
 }  // namespace
