@@ -223,8 +223,9 @@ TEST(FactCommand, SendsOneRequestAndPrintsTheResult) {
 const std::string kConflictJson =
     R"({"zz":true,"updated_at":"u","file_chunks":[{"text":"t","q":1,"document_name":"n",)"
     R"("document_id":"d"}],"fact_snapshots":[{"fact_text":"ft","fact_id":"f1","y":2}],)"
-    R"("fact_ids":["f1","f2"],"resolve":{"w":0,"created_at":"rc","updated_facts":[{"new_fact_text":)"
-    R"("nt","fact_id":"f1","drop":1}],"keep_fact_id":"f2","strategy":"keep_fact","id":"r1"},)"
+    R"("fact_ids":["f1","f2"],"resolve":{"w":0,"created_at":"rc","updated_facts":[)"
+    R"({"new_fact_text":"nt","fact_id":"f1","drop":1}],"keep_fact_id":"f2",)"
+    R"("strategy":"keep_fact","id":"r1"},)"
     R"("stale":false,"resolved":true,"conflict_type":"odd","category":"m9","description":"d",)"
     R"("name":"n","id":"c1","created_at":"c"})";
 const std::string kConflictOut = R"({
@@ -585,7 +586,8 @@ TEST(FactCommand, LocalChecksRunBeforeTheConfigurationIsRead) {
       {{"fact", "add", "--actor", "", "--project", "p", "x"}, kSeveralOwners},
       {{"fact", "delete", "f1", "f2"}, kNoOwner},
       {{"fact", "update", "f1"}, kNoOwner},
-      {{"fact", "update", "f1", "--actor", "a"}, "nothing to update: pass --text and/or --metadata"},
+      {{"fact", "update", "f1", "--actor", "a"},
+       "nothing to update: pass --text and/or --metadata"},
       {{"fact", "update", "f1", "--actor", "a", "--text", " \t\xe3\x80\x80", "--metadata", "{}"},
        "--text must not be blank; to remove a fact, use `fact delete`"},
       {{"fact", "list"},
@@ -718,7 +720,8 @@ TEST(FactCommand, DeleteReportsEveryIdItSent) {
        .err = "Error: 2 fact id(s) were not found in the given scope: a, a\n"},
       {.name = "another error code stops the loop after printing what was done",
        .args = {"fact", "delete", "--actor", "a1", "a", "x", "b", "c"},
-       .routes = {route("a", ok), route("x", not_found), route("b", Reply::json(500, kApiErrorBody))},
+       .routes = {route("a", ok), route("x", not_found),
+                  route("b", Reply::json(500, kApiErrorBody))},
        .requests = {forget("a"), forget("x"), forget("b")},
        .status = 1,
        .out = summary("a", "x"),

@@ -8,14 +8,15 @@
 
 #include "api/actors/actors.hpp"
 #include "api/boundaries/boundaries.hpp"
-#include "args/parser.hpp"
 #include "commands/cli_command.hpp"
+#include "tests/unit/command_line.hpp"
 #include "tests/unit/record_cases.hpp"
-#include "tree/root.hpp"
 
 namespace {
 
 using namespace tessavorin;
+
+constexpr auto convert = &tessavorin::testing::convert_command_line;
 
 TEST(ActorBoundaryRecords, DecodeAndPrintOrder) {
   const std::vector<tessavorin::testing::RecordCase> cases = {
@@ -81,15 +82,6 @@ TEST(ActorBoundaryRequests, QueryPairsAndBodiesLeaveOutWhatIsNotGiven) {
       R"({"project_ids":[],"human_actor_id":""})");
   EXPECT_TRUE(BoundaryUpdate{}.changes_nothing());
   EXPECT_FALSE((BoundaryUpdate{std::nullopt, std::nullopt, std::nullopt, ""}.changes_nothing()));
-}
-
-// Parses a command line with the program's tree and converts it.
-CliCommand convert(std::vector<std::string_view> words) {
-  auto m = args::parse(build_cli_command(), words, "tessavorin");
-  EXPECT_TRUE(m) << m.error().text();
-  auto cmd = cli_command_from_arg_matches(*m);
-  EXPECT_TRUE(cmd) << cmd.error().message;
-  return std::move(*cmd);
 }
 
 TEST(ActorBoundaryCommandValues, KeepWhatTheValueParsersMade) {

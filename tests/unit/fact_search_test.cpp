@@ -12,17 +12,18 @@
 #include "api/facts/facts.hpp"
 #include "api/facts/memory_settings.hpp"
 #include "api/search/search.hpp"
-#include "args/parser.hpp"
 #include "commands/cli_command.hpp"
 #include "commands/fact/instruction.hpp"
 #include "output/json_output.hpp"
 #include "tests/support/fake_service.hpp"
+#include "tests/unit/command_line.hpp"
 #include "tests/unit/record_cases.hpp"
-#include "tree/root.hpp"
 
 namespace {
 
 using namespace tessavorin;
+
+constexpr auto convert = &tessavorin::testing::convert_command_line;
 using namespace std::chrono_literals;
 
 const MemoryScope kActor{MemoryOwnerKind::Actor, "a/1"};
@@ -35,7 +36,8 @@ TEST(FactPaths, EveryIdIsOneSegment) {
   EXPECT_EQ(facts_path("w/1", kProject, "f?1"),
             "/api/v3/workspaces/w%2F1/projects/p%201/memories/facts/f%3F1");
   EXPECT_EQ(facts_path("w1", kAgent, "f1"), "/api/v3/workspaces/w1/agents/g%C3%A9/facts/f1");
-  EXPECT_EQ(conflicts_path("w1", kProject), "/api/v3/workspaces/w1/projects/p%201/memories/conflicts");
+  EXPECT_EQ(conflicts_path("w1", kProject),
+            "/api/v3/workspaces/w1/projects/p%201/memories/conflicts");
   EXPECT_EQ(conflicts_path("w1", kAgent, "c/1"),
             "/api/v3/workspaces/w1/agents/g%C3%A9/memories/conflicts/c%2F1");
 }
@@ -92,7 +94,8 @@ TEST(FactRequests, QueryPairsAndBodiesLeaveOutWhatIsNotGiven) {
   EXPECT_EQ(fact_update_body("t", record::Json::parse(R"({"b":[{"z":1,"y":2}],"a":null})")).dump(),
             R"({"fact":"t","metadata":{"a":null,"b":[{"y":2,"z":1}]}})");
 
-  EXPECT_EQ(conflict_resolve_body({"dismiss", std::nullopt, {}}).dump(), R"({"strategy":"dismiss"})");
+  EXPECT_EQ(conflict_resolve_body({"dismiss", std::nullopt, {}}).dump(),
+            R"({"strategy":"dismiss"})");
   EXPECT_EQ(conflict_resolve_body({"edit_fact", std::nullopt, {{"f2", " x "}, {"f1", ""}}}).dump(),
             R"({"strategy":"edit_fact","edits":[{"fact_id":"f2","new_fact_text":" x "},)"
             R"({"fact_id":"f1","new_fact_text":""}]})");
@@ -193,15 +196,6 @@ TEST(FactInstruction, DraftAloneWaitsLongerThanTheDefault) {
   const auto drafted = draft_fact_instruction(*impatient, "w1", kActor, {});
   ASSERT_TRUE(drafted) << drafted.error().message();
   EXPECT_EQ(drafted->dump(), R"({"fact_instruction":"d"})");
-}
-
-// Parses a command line with the program's tree and converts it.
-CliCommand convert(std::vector<std::string_view> words) {
-  auto m = args::parse(build_cli_command(), words, "tessavorin");
-  EXPECT_TRUE(m) << m.error().text();
-  auto cmd = cli_command_from_arg_matches(*m);
-  EXPECT_TRUE(cmd) << cmd.error().message;
-  return std::move(*cmd);
 }
 
 TEST(FactSearchCommandValues, KeepWhatTheValueParsersMade) {

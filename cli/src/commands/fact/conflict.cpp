@@ -16,7 +16,8 @@ namespace tessavorin {
 
 namespace {
 
-constexpr std::string_view kKeepFactIdOnly = "--keep-fact-id is only accepted with --strategy keep_fact";
+constexpr std::string_view kKeepFactIdOnly =
+    "--keep-fact-id is only accepted with --strategy keep_fact";
 constexpr std::string_view kEditOnly = "--edit is only accepted with --strategy edit_fact";
 
 // The companions each strategy needs or refuses, checked in the order the strategy lists them;

@@ -192,7 +192,8 @@ constexpr Arg kInstructionDraftOwnArgs[] = {
         .value_name("LANGUAGE")
         .help("Language to draft in, as an English language name such as \"Simplified Chinese\" "
               "or \"Japanese\" — not a locale tag like `zh-CN`. English when omitted"),
-    Arg::flag("use_existing_facts").help("Let the draft read the facts already stored in this scope"),
+    Arg::flag("use_existing_facts")
+        .help("Let the draft read the facts already stored in this scope"),
     Arg::flag("use_documents")
         .help("Let the draft read the names and summaries of the scope's documents. Only "
               "projects hold documents"),
