@@ -9,9 +9,11 @@
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/conversation/conversation_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
+#include "commands/fact/fact_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/project/project_command.hpp"
 #include "commands/router/router_command.hpp"
+#include "commands/search/search_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 #include "tree/root.hpp"
 
@@ -27,7 +29,7 @@ Result<void> print_version() {
 }
 
 // A top-level command whose group is not built yet. Only commands that run without a
-// subcommand (`search`, `usage`) can get here.
+// subcommand (`usage`) can get here.
 Result<void> not_available(std::size_t index) {
   const auto name = build_cli_command().declared_subcommands()[index].name();
   return failf("`{}` is not available in this build", name);
@@ -65,6 +67,10 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
         } else if constexpr (std::is_same_v<T, ConversationCommand>) {
           return run_conversation_command(std::move(value), std::move(profile),
                                           std::move(base_url));
+        } else if constexpr (std::is_same_v<T, FactCommand>) {
+          return run_fact_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, SearchArgs>) {
+          return run_search_command(std::move(value), std::move(profile), std::move(base_url));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(

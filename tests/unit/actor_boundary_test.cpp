@@ -8,24 +8,18 @@
 
 #include "api/actors/actors.hpp"
 #include "api/boundaries/boundaries.hpp"
-#include "args/parser.hpp"
 #include "commands/cli_command.hpp"
-#include "tree/root.hpp"
+#include "tests/unit/command_line.hpp"
+#include "tests/unit/record_cases.hpp"
 
 namespace {
 
 using namespace tessavorin;
 
-struct RecordCase {
-  const char* name;
-  const record::RecordSchema& schema;
-  std::string input;
-  std::string output;      // compact printed form; empty when decoding must fail
-  std::string error = {};  // part of the decoder's message
-};
+constexpr auto convert = &tessavorin::testing::convert_command_line;
 
 TEST(ActorBoundaryRecords, DecodeAndPrintOrder) {
-  const std::vector<RecordCase> cases = {
+  const std::vector<tessavorin::testing::RecordCase> cases = {
       {"actor from an array by position", kActor, R"(["a1", null, "HUMAN", "Ann"])",
        R"({"id":"a1","custom_id":null,"actor_type":"HUMAN","display_name":"Ann",)"
        R"("description":null,"tags":[],"metadata":null,"created_at":null,"created_by":null,)"
@@ -60,17 +54,7 @@ TEST(ActorBoundaryRecords, DecodeAndPrintOrder) {
       {"boundary list with a fractional total", kBoundaryList, R"({"total":1.5})", "",
        "expected u64"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto got = record::decode_text(c.schema, c.input);
-    if (c.output.empty()) {
-      ASSERT_FALSE(got) << got->dump();
-      EXPECT_NE(got.error().find(c.error), std::string::npos) << got.error();
-    } else {
-      ASSERT_TRUE(got) << got.error();
-      EXPECT_EQ(got->dump(), c.output);
-    }
-  }
+  tessavorin::testing::run_record_cases(cases);
 }
 
 TEST(ActorBoundaryRequests, QueryPairsAndBodiesLeaveOutWhatIsNotGiven) {
@@ -98,15 +82,6 @@ TEST(ActorBoundaryRequests, QueryPairsAndBodiesLeaveOutWhatIsNotGiven) {
       R"({"project_ids":[],"human_actor_id":""})");
   EXPECT_TRUE(BoundaryUpdate{}.changes_nothing());
   EXPECT_FALSE((BoundaryUpdate{std::nullopt, std::nullopt, std::nullopt, ""}.changes_nothing()));
-}
-
-// Parses a command line with the program's tree and converts it.
-CliCommand convert(std::vector<std::string_view> words) {
-  auto m = args::parse(build_cli_command(), words, "tessavorin");
-  EXPECT_TRUE(m) << m.error().text();
-  auto cmd = cli_command_from_arg_matches(*m);
-  EXPECT_TRUE(cmd) << cmd.error().message;
-  return std::move(*cmd);
 }
 
 TEST(ActorBoundaryCommandValues, KeepWhatTheValueParsersMade) {

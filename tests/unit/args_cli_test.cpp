@@ -41,8 +41,11 @@ TEST(CliCommandConversion, TopLevelNamesMapToTheirCase) {
   const auto top = build_cli_command().declared_subcommands();
   ASSERT_EQ(top.size(), std::variant_size_v<CliCommand>);
   for (std::size_t i = 0; i < top.size(); ++i) {
-    // These need a subcommand; `auth` is converted below, `router` in router_test.cpp.
-    if (top[i].name() == "auth" || top[i].name() == "router") continue;
+    // These need a subcommand or arguments; `auth` is converted below, `router` in
+    // router_test.cpp, `search` in fact_search_test.cpp.
+    if (top[i].name() == "auth" || top[i].name() == "router" || top[i].name() == "search") {
+      continue;
+    }
     args::Matches root;
     root.set_subcommand(top[i].name(), std::make_unique<args::Matches>());
     auto cmd = cli_command_from_arg_matches(root);

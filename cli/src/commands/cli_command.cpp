@@ -55,6 +55,14 @@ args::Converted<CliCommand> convert_conversation(const args::Matches& m) {
   return CliCommand(TRY(conversation_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_fact(const args::Matches& m) {
+  return CliCommand(TRY(fact_command_from_arg_matches(m)));
+}
+
+args::Converted<CliCommand> convert_search(const args::Matches& m) {
+  return CliCommand(TRY(search_args_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -78,8 +86,11 @@ constexpr TopLevel kTopLevel[] = {
     {"conversation", &convert_conversation},
     {"fact", &pending<10>},
     {"db-connection", &convert_db_connection},
+    {"conversation", &pending<9>},
+    {"fact", &convert_fact},
+    {"db-connection", &pending<11>},
     {"datasource", &pending<12>},
-    {"search", &pending<13>},
+    {"search", &convert_search},
     {"router", &convert_router},
     {"opendata", &convert_opendata},
     {"team", &pending<16>},

@@ -14,9 +14,11 @@
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/conversation/conversation_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
+#include "commands/fact/fact_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/project/project_command.hpp"
 #include "commands/router/router_command.hpp"
+#include "commands/search/search_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 
 namespace tessavorin {
@@ -42,8 +44,11 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 ConversationCommand,  //  9 conversation
                                 PendingGroup<10>,   // 10 fact
                                 DbConnectionCommand,  // 11 db-connection
+                                PendingGroup<9>,    //  9 conversation
+                                FactCommand,        // 10 fact
+                                PendingGroup<11>,   // 11 db-connection
                                 PendingGroup<12>,   // 12 datasource
-                                PendingGroup<13>,   // 13 search
+                                SearchArgs,         // 13 search
                                 RouterCommand,      // 14 router
                                 OpendataCommand,    // 15 opendata
                                 PendingGroup<16>,   // 16 team

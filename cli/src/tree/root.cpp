@@ -6,9 +6,11 @@
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/conversation/conversation_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
+#include "commands/fact/fact_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/project/project_command.hpp"
 #include "commands/router/router_command.hpp"
+#include "commands/search/search_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 
 namespace tessavorin {
@@ -55,6 +57,10 @@ constexpr Command kTopLevel[] = {
         .aliases("conv")
         .builder(&build_conversation_commands),
     args::group("fact").about("Manage memory facts, their conflicts, and fact instructions"),
+    args::group("conversation").about("Manage conversations and their messages").aliases("conv"),
+    args::group("fact")
+        .about("Manage memory facts, their conflicts, and fact instructions")
+        .builder(&build_fact_commands),
     args::group("db-connection")
         .about("Manage saved database connections (host, credentials)")
         .aliases("dbconn")
@@ -62,7 +68,14 @@ constexpr Command kTopLevel[] = {
     args::group("datasource")
         .about("Manage database datasources: one indexed schema of a connection, in a workspace")
         .aliases("ds"),
-    Command("search").about("Search memories in a workspace"),
+    Command("search")
+        .about("Search memories in a workspace")
+        .long_about("Search memories in a workspace.\n\nResults come back as one ranked list split "
+                    "into `documents`, `facts` and `databases`; every entry carries a `rank` "
+                    "shared across the three, so sorting by it restores the overall order.\n\nThe "
+                    "filter flags each take one comma-separated value rather than being repeated, "
+                    "and every list is validated before any request goes out.")
+        .builder(&build_search_commands),
     args::group("router")
         .about("Call OpenAI- and Anthropic-compatible models through Quillanore, with a "
                "Boundary's memory attached")
