@@ -41,12 +41,9 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 PendingGroup<6>,    //  6 agent-skills
                                 PendingGroup<7>,    //  7 skill
                                 BoundaryCommand,    //  8 boundary
-                                ConversationCommand,  //  9 conversation
-                                PendingGroup<10>,   // 10 fact
-                                DbConnectionCommand,  // 11 db-connection
-                                PendingGroup<9>,    //  9 conversation
+                                ConversationCommand, //  9 conversation
                                 FactCommand,        // 10 fact
-                                PendingGroup<11>,   // 11 db-connection
+                                DbConnectionCommand, // 11 db-connection
                                 PendingGroup<12>,   // 12 datasource
                                 SearchArgs,         // 13 search
                                 RouterCommand,      // 14 router

@@ -56,8 +56,6 @@ constexpr Command kTopLevel[] = {
         .about("Manage conversations and their messages")
         .aliases("conv")
         .builder(&build_conversation_commands),
-    args::group("fact").about("Manage memory facts, their conflicts, and fact instructions"),
-    args::group("conversation").about("Manage conversations and their messages").aliases("conv"),
     args::group("fact")
         .about("Manage memory facts, their conflicts, and fact instructions")
         .builder(&build_fact_commands),

@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "commands/fact/fact_command.hpp"
-#include "tree/value_enums.hpp"
 #include "tree/paging_args.hpp"
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
+#include "tree/value_enums.hpp"
 
 namespace tessavorin {
 
