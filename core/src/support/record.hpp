@@ -58,9 +58,9 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tessavorin::record {
+#include "support/json_fwd.hpp"
 
-using Json = nlohmann::ordered_json;
+namespace tessavorin::record {
 
 struct RecordSchema;
 

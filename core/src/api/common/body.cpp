@@ -1,5 +1,7 @@
 #include "api/common/body.hpp"
 
+#include "support/record.hpp"
+
 namespace tessavorin {
 
 void write_string_metadata_field(record::Json& body, const MetadataMap& metadata) {

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "support/record.hpp"
+#include "support/json_fwd.hpp"
 
 namespace tessavorin {
 
