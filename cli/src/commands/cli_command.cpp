@@ -43,6 +43,10 @@ args::Converted<CliCommand> convert_boundary(const args::Matches& m) {
   return CliCommand(TRY(boundary_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_role(const args::Matches& m) {
+  return CliCommand(TRY(role_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -73,7 +77,7 @@ constexpr TopLevel kTopLevel[] = {
     {"team", &pending<16>},
     {"api-key", &pending<17>},
     {"member", &pending<18>},
-    {"role", &pending<19>},
+    {"role", &convert_role},
     {"access-group", &pending<20>},
     {"permission", &pending<21>},
     {"access", &pending<22>},

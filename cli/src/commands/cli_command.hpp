@@ -13,6 +13,7 @@
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
+#include "commands/role/role_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 
@@ -46,7 +47,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 PendingGroup<16>,   // 16 team
                                 PendingGroup<17>,   // 17 api-key
                                 PendingGroup<18>,   // 18 member
-                                PendingGroup<19>,   // 19 role
+                                RoleCommand,        // 19 role
                                 PendingGroup<20>,   // 20 access-group
                                 PendingGroup<21>,   // 21 permission
                                 PendingGroup<22>,   // 22 access

@@ -5,6 +5,7 @@
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
+#include "commands/role/role_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 
@@ -63,8 +64,9 @@ constexpr Command kTopLevel[] = {
     args::group("team").about("Show, rename, create, delete, or hand over teams"),
     args::group("api-key").about("Manage the team's API keys").aliases("key"),
     args::group("member").about("Manage the team roster and virtual members"),
-    args::group("role").about(
-        "List, inspect, and manage roles and what holders of a role reach"),
+    args::group("role")
+        .about("List, inspect, and manage roles and what holders of a role reach")
+        .builder(&build_role_commands),
     args::group("access-group")
         .about("Manage access groups: extra permissions and instances for their members")
         .aliases("ag"),

@@ -28,6 +28,7 @@
 #include "args/model.hpp"
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
+#include "tree/write_args.hpp"
 
 namespace tessavorin {
 
@@ -70,11 +71,7 @@ inline constexpr args::Arg kScopeSetOptions[] = {
         .value_name("PATH")
         .parser(args::path())
         .help("Read the entries from this JSON file, or `-` for standard input"),
-    args::Arg::option("reason")
-        .value_name("REASON")
-        .required()
-        .parser(args::with<parse_reason_text>())
-        .help("Why the change is made; recorded in the audit log"),
+    kRequiredReasonArg,
     args::Arg::option("if_match")
         .value_name("ETAG")
         .parser(args::with<parse_if_match_arg>())
