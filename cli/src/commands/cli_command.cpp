@@ -47,6 +47,10 @@ args::Converted<CliCommand> convert_role(const args::Matches& m) {
   return CliCommand(TRY(role_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_access_group(const args::Matches& m) {
+  return CliCommand(TRY(access_group_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -78,7 +82,7 @@ constexpr TopLevel kTopLevel[] = {
     {"api-key", &pending<17>},
     {"member", &pending<18>},
     {"role", &convert_role},
-    {"access-group", &pending<20>},
+    {"access-group", &convert_access_group},
     {"permission", &pending<21>},
     {"access", &pending<22>},
     {"invitation", &pending<23>},

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "args/matches.hpp"
+#include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
@@ -48,7 +49,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 PendingGroup<17>,   // 17 api-key
                                 PendingGroup<18>,   // 18 member
                                 RoleCommand,        // 19 role
-                                PendingGroup<20>,   // 20 access-group
+                                AccessGroupCommand, // 20 access-group
                                 PendingGroup<21>,   // 21 permission
                                 PendingGroup<22>,   // 22 access
                                 PendingGroup<23>,   // 23 invitation

@@ -1,5 +1,6 @@
 #include "tree/root.hpp"
 
+#include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
@@ -69,7 +70,8 @@ constexpr Command kTopLevel[] = {
         .builder(&build_role_commands),
     args::group("access-group")
         .about("Manage access groups: extra permissions and instances for their members")
-        .aliases("ag"),
+        .aliases("ag")
+        .builder(&build_access_group_commands),
     args::group("permission")
         .about("Show your permissions, the permission catalog, and permission rules")
         .aliases("perm"),

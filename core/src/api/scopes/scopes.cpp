@@ -1,6 +1,7 @@
 #include "api/scopes/scopes.hpp"
 
 #include "api/common/headers.hpp"
+#include "api/common/json_call.hpp"
 #include "client/envelope.hpp"
 #include "client/send.hpp"
 
@@ -38,10 +39,6 @@ record::Json scope_set_body(const AccessScopeUpdate& update) {
   return body;
 }
 
-RequestBuilder& attach_scope_set_body(RequestBuilder& request, const AccessScopeUpdate& update) {
-  return request.json(scope_set_body(update));
-}
-
 CoreResult<RecordWithEtag> get_with_etag(const ApiClient& client, std::string_view path,
                                          const record::RecordSchema& schema) {
   auto request = TRY(api_request(client, Method::Get, path));
@@ -56,10 +53,8 @@ CoreResult<record::Json> put_access_scope(const ApiClient& client, std::string_v
                                           const AccessScopeUpdate& update,
                                           const std::optional<std::string>& if_match,
                                           const record::RecordSchema& schema) {
-  auto request = TRY(api_request(client, Method::Put, path, optional_header(kIfMatch, if_match)));
-  attach_scope_set_body(request, update);
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, schema);
+  return send_json_body(client, Method::Put, path, optional_header(kIfMatch, if_match),
+                        scope_set_body(update), schema);
 }
 
 }  // namespace tessavorin

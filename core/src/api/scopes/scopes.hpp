@@ -75,10 +75,6 @@ struct AccessScopeUpdate {
 // "workspace_id"?, "actions"?, "via_permission_level"?}]}]}; absent members are left out.
 record::Json scope_set_body(const AccessScopeUpdate& update);
 
-// Puts the body on a request being built (content type "application/json" unless the request
-// has one). A request already in a failed state stays failed.
-RequestBuilder& attach_scope_set_body(RequestBuilder& request, const AccessScopeUpdate& update);
-
 // A decoded record with the reply's ETag header, as received (the first one; nullopt when the
 // reply had none). Whether the value may be shown is the printer's decision.
 struct RecordWithEtag {
