@@ -9,6 +9,7 @@
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
+#include "commands/permission/permission_command.hpp"
 #include "commands/role/role_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
@@ -61,6 +62,8 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
         } else if constexpr (std::is_same_v<T, AccessGroupCommand>) {
           return run_access_group_command(std::move(value), std::move(profile),
                                           std::move(base_url));
+        } else if constexpr (std::is_same_v<T, PermissionCommand>) {
+          return run_permission_command(std::move(value), std::move(profile), std::move(base_url));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(

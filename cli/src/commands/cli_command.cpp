@@ -51,6 +51,10 @@ args::Converted<CliCommand> convert_access_group(const args::Matches& m) {
   return CliCommand(TRY(access_group_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_permission(const args::Matches& m) {
+  return CliCommand(TRY(permission_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -83,7 +87,7 @@ constexpr TopLevel kTopLevel[] = {
     {"member", &pending<18>},
     {"role", &convert_role},
     {"access-group", &convert_access_group},
-    {"permission", &pending<21>},
+    {"permission", &convert_permission},
     {"access", &pending<22>},
     {"invitation", &pending<23>},
     {"usage", &pending<24>},

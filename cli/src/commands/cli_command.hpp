@@ -14,6 +14,7 @@
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
+#include "commands/permission/permission_command.hpp"
 #include "commands/role/role_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
@@ -50,7 +51,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 PendingGroup<18>,   // 18 member
                                 RoleCommand,        // 19 role
                                 AccessGroupCommand, // 20 access-group
-                                PendingGroup<21>,   // 21 permission
+                                PermissionCommand,  // 21 permission
                                 PendingGroup<22>,   // 22 access
                                 PendingGroup<23>,   // 23 invitation
                                 PendingGroup<24>,   // 24 usage

@@ -6,6 +6,7 @@
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
+#include "commands/permission/permission_command.hpp"
 #include "commands/role/role_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
@@ -74,7 +75,8 @@ constexpr Command kTopLevel[] = {
         .builder(&build_access_group_commands),
     args::group("permission")
         .about("Show your permissions, the permission catalog, and permission rules")
-        .aliases("perm"),
+        .aliases("perm")
+        .builder(&build_permission_commands),
     args::group("access").about("See and change who can reach one resource instance"),
     args::group("invitation")
         .about("Invite people to the team and manage pending invitations")
