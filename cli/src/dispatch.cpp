@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "commands/access/access_command.hpp"
 #include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
@@ -64,6 +65,8 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
                                           std::move(base_url));
         } else if constexpr (std::is_same_v<T, PermissionCommand>) {
           return run_permission_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, AccessCommand>) {
+          return run_access_command(std::move(value), std::move(profile), std::move(base_url));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(

@@ -55,6 +55,10 @@ args::Converted<CliCommand> convert_permission(const args::Matches& m) {
   return CliCommand(TRY(permission_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_access(const args::Matches& m) {
+  return CliCommand(TRY(access_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -88,7 +92,7 @@ constexpr TopLevel kTopLevel[] = {
     {"role", &convert_role},
     {"access-group", &convert_access_group},
     {"permission", &convert_permission},
-    {"access", &pending<22>},
+    {"access", &convert_access},
     {"invitation", &pending<23>},
     {"usage", &pending<24>},
     {"billing", &pending<25>},

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "args/matches.hpp"
+#include "commands/access/access_command.hpp"
 #include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
@@ -52,7 +53,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 RoleCommand,        // 19 role
                                 AccessGroupCommand, // 20 access-group
                                 PermissionCommand,  // 21 permission
-                                PendingGroup<22>,   // 22 access
+                                AccessCommand,      // 22 access
                                 PendingGroup<23>,   // 23 invitation
                                 PendingGroup<24>,   // 24 usage
                                 PendingGroup<25>,   // 25 billing

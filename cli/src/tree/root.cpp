@@ -1,5 +1,6 @@
 #include "tree/root.hpp"
 
+#include "commands/access/access_command.hpp"
 #include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
@@ -77,7 +78,9 @@ constexpr Command kTopLevel[] = {
         .about("Show your permissions, the permission catalog, and permission rules")
         .aliases("perm")
         .builder(&build_permission_commands),
-    args::group("access").about("See and change who can reach one resource instance"),
+    args::group("access")
+        .about("See and change who can reach one resource instance")
+        .builder(&build_access_commands),
     args::group("invitation")
         .about("Invite people to the team and manage pending invitations")
         .aliases("invite"),

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "api/common/calls.hpp"
 #include "api/common/headers.hpp"
-#include "api/common/json_call.hpp"
 #include "client/envelope.hpp"
 #include "client/page.hpp"
 #include "client/paging.hpp"

@@ -2,14 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "api/common/calls.hpp"
 #include "api/common/headers.hpp"
-#include "api/common/json_call.hpp"
 #include "client/envelope.hpp"
 #include "client/page.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
-#include "client/request.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -62,10 +60,8 @@ CoreResult<void> delete_permission_rule(const ApiClient& client, std::string_vie
                                         const std::optional<std::string>& reason,
                                         const std::optional<std::string>& idempotency_key) {
   const auto path = fmt::format("{}/{}", kRulesPath, encode_path_segment(rule_id));
-  auto request = TRY(api_request(client, Method::Delete, path,
-                                 optional_header(kIdempotencyKey, idempotency_key)));
-  if (reason) request.query({{"reason", *reason}});
-  TRY(send_and_decode_value(client, std::move(request)));
+  TRY(api_delete_with_reason(client, path, reason,
+                             optional_header(kIdempotencyKey, idempotency_key)));
   return {};
 }
 

@@ -1,7 +1,7 @@
 #include "api/scopes/scopes.hpp"
 
+#include "api/common/calls.hpp"
 #include "api/common/headers.hpp"
-#include "api/common/json_call.hpp"
 #include "client/envelope.hpp"
 #include "client/send.hpp"
 

@@ -1,6 +1,5 @@
-#include "api/common/json_call.hpp"
+#include "api/common/calls.hpp"
 
-#include "client/envelope.hpp"
 #include "client/request.hpp"
 #include "client/send.hpp"
 
@@ -14,6 +13,14 @@ CoreResult<record::Json> send_json_body(const ApiClient& client, Method method,
   request.json(body);
   const auto reply = TRY(send_api(client, std::move(request)));
   return decode_api_data(reply, schema);
+}
+
+CoreResult<ApiReply> api_delete_with_reason(const ApiClient& client, std::string_view path,
+                                            const std::optional<std::string>& reason,
+                                            const HeaderList& extra) {
+  auto request = TRY(api_request(client, Method::Delete, path, extra));
+  if (reason) request.query({{"reason", *reason}});
+  return send_api(client, std::move(request));
 }
 
 }  // namespace tessavorin
