@@ -14,7 +14,8 @@
 //       ..., build_scope_set_args<kSetBase>(),
 //   };
 //
-// and reads the parsed values with scope_set_args_from_arg_matches.
+// and reads the parsed values with scope_set_args_from_arg_matches; its handler then reads and
+// checks the entries with read_scope_entries (commands/scope_input) before anything else.
 
 #include <array>
 #include <cstddef>
