@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "commands/access/access_command.hpp"
+#include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
@@ -11,7 +13,9 @@
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/fact/fact_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
+#include "commands/permission/permission_command.hpp"
 #include "commands/project/project_command.hpp"
+#include "commands/role/role_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/search/search_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
@@ -71,6 +75,15 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
           return run_fact_command(std::move(value), std::move(profile), std::move(base_url));
         } else if constexpr (std::is_same_v<T, SearchArgs>) {
           return run_search_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, RoleCommand>) {
+          return run_role_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, AccessGroupCommand>) {
+          return run_access_group_command(std::move(value), std::move(profile),
+                                          std::move(base_url));
+        } else if constexpr (std::is_same_v<T, PermissionCommand>) {
+          return run_permission_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, AccessCommand>) {
+          return run_access_command(std::move(value), std::move(profile), std::move(base_url));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(

@@ -132,6 +132,43 @@ TEST(Record, DecodesParsedValuesAgainstTheTable) {
   });
 }
 
+// Records that refuse members they do not name list the ones they do, in declaration order,
+// in the wording that matches their number.
+constexpr record::Field kOneField[] = {record::required("a", record::kString)};
+constexpr record::Field kTwoFields[] = {record::required("a", record::kString),
+                                        record::optional("b", record::kAny)};
+constexpr RecordSchema kStrictOne{"One", kOneField, Unknown::Refuse, false};
+constexpr RecordSchema kStrictTwo{"Two", kTwoFields, Unknown::Refuse, false};
+constexpr RecordSchema kStrictNone{"None", {}, Unknown::Refuse, false};
+constexpr record::Field kStrictFields[] = {
+    record::required("a", record::kString),
+    record::optional("b", record::kAny),
+    record::optional("inner", record::array_of(kStrictTwo)),
+};
+constexpr RecordSchema kStrict{"Strict", kStrictFields, Unknown::Refuse, false};
+
+TEST(Record, RefusesUnknownMembersWhenAsked) {
+  run_value_cases(record::nested(kStrict), {
+      {"only named members pass", R"({"a":"x","b":null,"inner":[{"a":"y"}]})",
+       R"({"a":"x","inner":[{"a":"y"}]})"},
+      {"three or more fields", R"({"a":"x","c":1})",
+       "unknown field `c`, expected one of `a`, `b`, `inner`", true},
+      {"inside a nested record", R"({"a":"x","inner":[{"a":"y","zz":null}]})",
+       "unknown field `zz`, expected `a` or `b`", true},
+      // A parsed value's members are checked in key order.
+      {"an unknown member before a missing one", R"({"A":1})",
+       "unknown field `A`, expected one of `a`, `b`, `inner`", true},
+  });
+  run_value_cases(record::nested(kStrictOne),
+                  {{"one field", R"({"b":1})", "unknown field `b`, expected `a`", true}});
+  run_value_cases(record::nested(kStrictNone),
+                  {{"no fields", R"({"b":1})", "unknown field `b`, there are no fields", true}});
+  // Raw text gives the position just after the member's name.
+  auto text = record::decode_text(kStrict, "{\"a\":\"x\",\n \"zz\":1}");
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error(), "unknown field `zz`, expected one of `a`, `b`, `inner` at line 2 column 5");
+}
+
 TEST(Record, ReadsRawTextWithPositionsAndRepeatedMembers) {
   struct TextCase {
     std::string name, input, want;

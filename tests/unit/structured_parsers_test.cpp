@@ -266,6 +266,34 @@ TEST(StructuredParsers, DatesAndTheirDayNumbers) {
   }
 }
 
+TEST(StructuredParsers, PermissionPairs) {
+  using Pair = AccessGroupPermission;
+  struct Case {
+    std::string input;
+    std::optional<Pair> want;
+  };
+  const Case cases[] = {
+      {"tessavorin:actor:actor:create", Pair{"tessavorin:actor", "actor:create"}},
+      {"  a:b:c:d \t", Pair{"a:b", "c:d"}},
+      {"a:b:c:d:e", Pair{"a:b", "c:d:e"}},
+      {"a:b:c::d", Pair{"a:b", "c::d"}},
+      {"a:b:c", std::nullopt},    // the action needs a colon of its own
+      {"a:b", std::nullopt},
+      {":b:c:d", std::nullopt},   // empty first part
+      {"a::c:d", std::nullopt},   // empty second part
+      {"a:b::d", std::nullopt},   // the action begins with a colon
+      {"a:b:c:d:", std::nullopt}, // ends with a colon
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string trimmed(text::trim(c.input));
+    expect_result(parse_permission_arg(c.input), c.want,
+                  "`" + trimmed + "` is not <resource_type>:<action>, e.g. "
+                  "tessavorin:actor:actor:create");
+  }
+}
+
 TEST(StructuredParsers, MetadataPairsAndFactEdits) {
   using Pair = std::pair<std::string, std::string>;
   using Parser = std::expected<Pair, std::string> (*)(std::string_view);

@@ -63,6 +63,22 @@ args::Converted<CliCommand> convert_search(const args::Matches& m) {
   return CliCommand(TRY(search_args_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_role(const args::Matches& m) {
+  return CliCommand(TRY(role_command_from_arg_matches(m)));
+}
+
+args::Converted<CliCommand> convert_access_group(const args::Matches& m) {
+  return CliCommand(TRY(access_group_command_from_arg_matches(m)));
+}
+
+args::Converted<CliCommand> convert_permission(const args::Matches& m) {
+  return CliCommand(TRY(permission_command_from_arg_matches(m)));
+}
+
+args::Converted<CliCommand> convert_access(const args::Matches& m) {
+  return CliCommand(TRY(access_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -93,10 +109,10 @@ constexpr TopLevel kTopLevel[] = {
     {"team", &pending<16>},
     {"api-key", &pending<17>},
     {"member", &pending<18>},
-    {"role", &pending<19>},
-    {"access-group", &pending<20>},
-    {"permission", &pending<21>},
-    {"access", &pending<22>},
+    {"role", &convert_role},
+    {"access-group", &convert_access_group},
+    {"permission", &convert_permission},
+    {"access", &convert_access},
     {"invitation", &pending<23>},
     {"usage", &pending<24>},
     {"billing", &pending<25>},

@@ -8,6 +8,8 @@
 #include <variant>
 
 #include "args/matches.hpp"
+#include "commands/access/access_command.hpp"
+#include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
@@ -16,7 +18,9 @@
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/fact/fact_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
+#include "commands/permission/permission_command.hpp"
 #include "commands/project/project_command.hpp"
+#include "commands/role/role_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/search/search_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
@@ -51,10 +55,10 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 PendingGroup<16>,   // 16 team
                                 PendingGroup<17>,   // 17 api-key
                                 PendingGroup<18>,   // 18 member
-                                PendingGroup<19>,   // 19 role
-                                PendingGroup<20>,   // 20 access-group
-                                PendingGroup<21>,   // 21 permission
-                                PendingGroup<22>,   // 22 access
+                                RoleCommand,        // 19 role
+                                AccessGroupCommand, // 20 access-group
+                                PermissionCommand,  // 21 permission
+                                AccessCommand,      // 22 access
                                 PendingGroup<23>,   // 23 invitation
                                 PendingGroup<24>,   // 24 usage
                                 PendingGroup<25>,   // 25 billing

@@ -1,5 +1,7 @@
 #include "tree/root.hpp"
 
+#include "commands/access/access_command.hpp"
+#include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
@@ -8,7 +10,9 @@
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/fact/fact_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
+#include "commands/permission/permission_command.hpp"
 #include "commands/project/project_command.hpp"
+#include "commands/role/role_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/search/search_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
@@ -84,15 +88,20 @@ constexpr Command kTopLevel[] = {
     args::group("team").about("Show, rename, create, delete, or hand over teams"),
     args::group("api-key").about("Manage the team's API keys").aliases("key"),
     args::group("member").about("Manage the team roster and virtual members"),
-    args::group("role").about(
-        "List, inspect, and manage roles and what holders of a role reach"),
+    args::group("role")
+        .about("List, inspect, and manage roles and what holders of a role reach")
+        .builder(&build_role_commands),
     args::group("access-group")
         .about("Manage access groups: extra permissions and instances for their members")
-        .aliases("ag"),
+        .aliases("ag")
+        .builder(&build_access_group_commands),
     args::group("permission")
         .about("Show your permissions, the permission catalog, and permission rules")
-        .aliases("perm"),
-    args::group("access").about("See and change who can reach one resource instance"),
+        .aliases("perm")
+        .builder(&build_permission_commands),
+    args::group("access")
+        .about("See and change who can reach one resource instance")
+        .builder(&build_access_commands),
     args::group("invitation")
         .about("Invite people to the team and manage pending invitations")
         .aliases("invite"),

@@ -14,7 +14,8 @@
 //       ..., build_scope_set_args<kSetBase>(),
 //   };
 //
-// and reads the parsed values with scope_set_args_from_arg_matches.
+// and reads the parsed values with scope_set_args_from_arg_matches; its handler then reads and
+// checks the entries with read_scope_entries (commands/scope_input) before anything else.
 
 #include <array>
 #include <cstddef>
@@ -28,6 +29,7 @@
 #include "args/model.hpp"
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
+#include "tree/write_args.hpp"
 
 namespace tessavorin {
 
@@ -70,11 +72,7 @@ inline constexpr args::Arg kScopeSetOptions[] = {
         .value_name("PATH")
         .parser(args::path())
         .help("Read the entries from this JSON file, or `-` for standard input"),
-    args::Arg::option("reason")
-        .value_name("REASON")
-        .required()
-        .parser(args::with<parse_reason_text>())
-        .help("Why the change is made; recorded in the audit log"),
+    kRequiredReasonArg,
     args::Arg::option("if_match")
         .value_name("ETAG")
         .parser(args::with<parse_if_match_arg>())

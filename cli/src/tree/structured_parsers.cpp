@@ -236,6 +236,24 @@ std::expected<std::string, std::string> parse_if_match_arg(std::string_view text
   return fmt::format("{}", fmt::join(etags, ", "));
 }
 
+std::expected<AccessGroupPermission, std::string> parse_permission_arg(std::string_view text) {
+  const auto value = text::trim(text);
+  const auto refuse = [&] {
+    return std::unexpected(fmt::format(
+        "`{}` is not <resource_type>:<action>, e.g. tessavorin:actor:actor:create", value));
+  };
+  const auto first = value.find(':');
+  if (first == std::string_view::npos || first == 0) return refuse();
+  const auto second = value.find(':', first + 1);
+  if (second == std::string_view::npos || second == first + 1) return refuse();
+  const auto action = value.substr(second + 1);
+  if (action.find(':') == std::string_view::npos || action.starts_with(':') ||
+      action.ends_with(':')) {
+    return refuse();
+  }
+  return AccessGroupPermission{std::string(value.substr(0, second)), std::string(action)};
+}
+
 std::expected<std::string, std::string> parse_date_arg(std::string_view text) {
   if (!parse_calendar_date(text)) {
     return std::unexpected(fmt::format("expected a date as YYYY-MM-DD, got `{}`", text));

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "api/access_groups/access_group_permission.hpp"
 #include "tree/value_enums.hpp"
 
 namespace tessavorin {
@@ -49,6 +50,12 @@ std::expected<std::vector<std::string>, std::string> parse_if_match_etags(std::s
 // The If-Match header value: a lone `*`, or the normalised ETags joined by ", ". Accepts the
 // header line form `ETag: "..."` as printed by reads.
 std::expected<std::string, std::string> parse_if_match_arg(std::string_view text);
+
+// `--permission`: the trimmed text split at its first two colons. The first two parts (both
+// not empty) form the resource type, the rest the action, which must hold a colon and neither
+// begin nor end with one: "tessavorin:actor:actor:create" is ("tessavorin:actor",
+// "actor:create").
+std::expected<AccessGroupPermission, std::string> parse_permission_arg(std::string_view text);
 
 // A real calendar date written exactly YYYY-MM-DD; yields the text unchanged.
 std::expected<std::string, std::string> parse_date_arg(std::string_view text);

@@ -613,6 +613,25 @@ Json empty_value(const Type& type) {
   return nullptr;
 }
 
+// "unknown field `{}`, expected …" naming the fields of the table, in declaration order.
+std::string unknown_field_message(const RecordSchema& schema, std::string_view key) {
+  const auto& fields = schema.fields;
+  if (fields.empty()) return fmt::format("unknown field `{}`, there are no fields", key);
+  if (fields.size() == 1) {
+    return fmt::format("unknown field `{}`, expected `{}`", key, fields[0].name);
+  }
+  if (fields.size() == 2) {
+    return fmt::format("unknown field `{}`, expected `{}` or `{}`", key, fields[0].name,
+                       fields[1].name);
+  }
+  std::string names;
+  for (const auto& field : fields) {
+    if (!names.empty()) names += ", ";
+    names += fmt::format("`{}`", field.name);
+  }
+  return fmt::format("unknown field `{}`, expected one of {}", key, names);
+}
+
 // The order in which the members of an object are checked; it decides which of several
 // failures is reported.
 enum class MemberOrder : std::uint8_t {
@@ -821,6 +840,9 @@ class Decoder {
       bool ok = each_member(node, [&](const Member& member) {
         std::size_t index = field_index(schema, member.key);
         if (index == count) {
+          if (schema.unknown == Unknown::Refuse) {
+            return fail(unknown_field_message(schema, member.key), member.key_end);
+          }
           if (schema.unknown == Unknown::Keep) extra[member.key] = &member.value;
           return true;
         }

@@ -19,8 +19,11 @@
 //   inline constexpr record::RecordSchema kThing{"Thing", kThingFields, record::Unknown::Keep};
 //
 // Decoder messages are those of the service's reference reader: "missing field `{}`",
-// "duplicate field `{}`", "invalid type: {}, expected {}", "invalid value: {}, expected {}",
-// "invalid length {}, expected {}"; a record is expected as "struct " and its name. A found
+// "duplicate field `{}`", "unknown field `{}`, expected {}", "invalid type: {}, expected {}",
+// "invalid value: {}, expected {}", "invalid length {}, expected {}"; a record is expected as
+// "struct " and its name. The fields an unknown one is measured against read "`a`" (one field),
+// "`a` or `b`" (two) or "one of `a`, `b`, `c`" (more); without fields the message ends
+// ", there are no fields". A found
 // value is described by kind ("null", "boolean `true`", "integer `5`", "floating point `1.5`",
 // "string", "sequence", "map"); the text of a string is never quoted, so a secret sent in an
 // unexpected place cannot leak into an error message.
@@ -154,8 +157,10 @@ constexpr Field with_alias(Field field, std::string_view alias) {
 }
 
 enum class Unknown : std::uint8_t {
-  Drop,  // members the table does not name are skipped
-  Keep,  // they are kept and printed after the known ones, sorted by key
+  Drop,    // members the table does not name are skipped
+  Keep,    // they are kept and printed after the known ones, sorted by key
+  Refuse,  // such a member fails: "unknown field `{}`, expected one of `a`, `b`, `c`" (for
+           // input the user wrote, where a misspelt member must not be silently ignored)
 };
 
 struct RecordSchema {

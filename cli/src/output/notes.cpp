@@ -1,0 +1,35 @@
+#include "output/notes.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+namespace tessavorin {
+
+Result<void> write_stderr(std::string_view text) {
+  if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), stderr) != text.size()) ||
+      std::fflush(stderr) != 0) {
+    const int err = errno;
+    std::clearerr(stderr);
+    return std::unexpected(Error(
+        CoreError(core_error::Io{"write standard error", "<stderr>", OsError::from_errno(err)})));
+  }
+  return {};
+}
+
+bool is_usable_etag(std::string_view value) {
+  return std::all_of(value.begin(), value.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte == '\t' || (byte >= 0x20 && byte <= 0x7E);
+  });
+}
+
+Result<void> write_etag_note(const std::optional<std::string>& etag) {
+  // A value the terminal could act on, or that could not be typed back, is not shown at all.
+  if (!etag || !is_usable_etag(*etag)) return {};
+  return write_stderr(fmt::format("ETag: {}\n", *etag));
+}
+
+}  // namespace tessavorin

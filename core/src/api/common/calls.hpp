@@ -1,0 +1,37 @@
+#pragma once
+// Calls of the enveloped API in shapes that administration writes share.
+//
+// A JSON body: the path guard, the method, the extra headers (such as an optional
+// "Idempotency-Key"), the authorization and the compact body, then the reply's `data` decoded
+// against a record's table.
+//
+//   return send_json_body(client, Method::Patch, thing_path(id),
+//                         optional_header(kIdempotencyKey, key), body, kThing);
+//
+// A removal whose audit reason travels as the query pair `reason`:
+//
+//   const auto reply = TRY(api_delete_with_reason(client, path, reason, extra));
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "client/api_client.hpp"
+#include "client/envelope.hpp"
+#include "support/error.hpp"
+#include "support/record.hpp"
+
+namespace tessavorin {
+
+CoreResult<record::Json> send_json_body(const ApiClient& client, Method method,
+                                        std::string_view path, const HeaderList& extra,
+                                        const record::Json& body,
+                                        const record::RecordSchema& schema);
+
+// DELETE without body, with the pair `reason` (sent as typed, form-encoded) only when a reason
+// is given; the judged reply.
+CoreResult<ApiReply> api_delete_with_reason(const ApiClient& client, std::string_view path,
+                                            const std::optional<std::string>& reason,
+                                            const HeaderList& extra);
+
+}  // namespace tessavorin
