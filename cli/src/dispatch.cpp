@@ -4,12 +4,14 @@
 #include <type_traits>
 
 #include "commands/actor/actor_command.hpp"
+#include "commands/api_key/api_key_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/project/project_command.hpp"
 #include "commands/router/router_command.hpp"
+#include "commands/team/team_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 #include "tree/root.hpp"
 
@@ -57,6 +59,10 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
           return run_boundary_command(std::move(value), std::move(profile), std::move(base_url));
         } else if constexpr (std::is_same_v<T, ProjectCommand>) {
           return run_project_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, TeamCommand>) {
+          return run_team_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, ApiKeyCommand>) {
+          return run_api_key_command(std::move(value), std::move(profile), std::move(base_url));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(

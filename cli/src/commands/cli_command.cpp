@@ -47,6 +47,14 @@ args::Converted<CliCommand> convert_project(const args::Matches& m) {
   return CliCommand(TRY(project_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_team(const args::Matches& m) {
+  return CliCommand(TRY(team_command_from_arg_matches(m)));
+}
+
+args::Converted<CliCommand> convert_api_key(const args::Matches& m) {
+  return CliCommand(TRY(api_key_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -74,8 +82,8 @@ constexpr TopLevel kTopLevel[] = {
     {"search", &pending<13>},
     {"router", &convert_router},
     {"opendata", &convert_opendata},
-    {"team", &pending<16>},
-    {"api-key", &pending<17>},
+    {"team", &convert_team},
+    {"api-key", &convert_api_key},
     {"member", &pending<18>},
     {"role", &pending<19>},
     {"access-group", &pending<20>},

@@ -9,12 +9,14 @@
 
 #include "args/matches.hpp"
 #include "commands/actor/actor_command.hpp"
+#include "commands/api_key/api_key_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/project/project_command.hpp"
 #include "commands/router/router_command.hpp"
+#include "commands/team/team_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 
 namespace tessavorin {
@@ -44,8 +46,8 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 PendingGroup<13>,   // 13 search
                                 RouterCommand,      // 14 router
                                 OpendataCommand,    // 15 opendata
-                                PendingGroup<16>,   // 16 team
-                                PendingGroup<17>,   // 17 api-key
+                                TeamCommand,        // 16 team
+                                ApiKeyCommand,      // 17 api-key
                                 PendingGroup<18>,   // 18 member
                                 PendingGroup<19>,   // 19 role
                                 PendingGroup<20>,   // 20 access-group

@@ -1,12 +1,14 @@
 #include "tree/root.hpp"
 
 #include "commands/actor/actor_command.hpp"
+#include "commands/api_key/api_key_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/project/project_command.hpp"
 #include "commands/router/router_command.hpp"
+#include "commands/team/team_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 
 namespace tessavorin {
@@ -64,8 +66,13 @@ constexpr Command kTopLevel[] = {
     args::group("opendata")
         .about("List the opendata a project can draw on")
         .builder(&build_opendata_commands),
-    args::group("team").about("Show, rename, create, delete, or hand over teams"),
-    args::group("api-key").about("Manage the team's API keys").aliases("key"),
+    args::group("team")
+        .about("Show, rename, create, delete, or hand over teams")
+        .builder(&build_team_commands),
+    args::group("api-key")
+        .about("Manage the team's API keys")
+        .aliases("key")
+        .builder(&build_api_key_commands),
     args::group("member").about("Manage the team roster and virtual members"),
     args::group("role").about(
         "List, inspect, and manage roles and what holders of a role reach"),
