@@ -72,27 +72,24 @@ const std::string kKeyNote =
 const std::string kCreatedReply = std::string(R"({"z":0,"api_key":{"key":")") + kOwnerKey +
                                   R"(","name":"Acme API key","id":"k1","key_prefix":"tsk_0w",)"
                                   R"("q":1},"team":)" + kTeamReply + "}";
-const std::string kCreatedOut = std::string(R"({
-  "team": {
-    "id": "t-1",
-    "name": "Acme",
-    "type": "org",
-    "owner_principal_id": "p1",
-    "created_at": -7,
-    "caller_role": "owner",
-    "alpha": [
-      true
-    ],
-    "zeta": {
-      "b": 1
-    }
-  },
+// `text` with every line after the first indented by two more spaces, as a record prints as a
+// member of another.
+std::string nested(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += "  ";
+  }
+  return out;
+}
+
+const std::string kCreatedOut = "{\n  \"team\": " + nested(kTeamOut) + R"(,
   "api_key": {
     "id": "k1",
     "name": "Acme API key",
     "key_prefix": "tsk_0w",
     "key_suffix": null,
-    "key": ")") + kOwnerKey + R"(",
+    "key": ")" + kOwnerKey + R"(",
     "q": 1
   },
   "z": 0
@@ -102,17 +99,8 @@ const std::string kCreatedOut = std::string(R"({
 std::string created_without_key(const std::string& api_key) {
   return R"({"team":)" + bare_team("t-1", "org") + api_key + "}";
 }
-const std::string kTeamOnlyOut = "{\n  \"team\": {\n" +
-                                 std::string(R"(    "id": "t-1",
-    "name": "Acme",
-    "type": "org",
-    "owner_principal_id": "p1",
-    "created_at": 5,
-    "caller_role": null
-  },
-  "api_key": null
-}
-)");
+const std::string kTeamOnlyOut =
+    "{\n  \"team\": " + nested(kBareTeamOut) + ",\n  \"api_key\": null\n}\n";
 
 TEST(TeamCommand, SendsOneRequestAndPrintsTheResult) {
   const std::vector<Case> cases = {
@@ -238,6 +226,17 @@ TEST(TeamCommand, ReportsFailuresWithTheOperation) {
   run_request_cases(cases);
 }
 
+// A refusal of the guard: the team t-1 of that type is read, nothing is written.
+Flow refused(std::string name, std::vector<std::string> args, const std::string& type,
+             const std::string& message) {
+  return {.name = std::move(name),
+          .args = std::move(args),
+          .routes = {{"GET", kTeamPath, Reply::envelope_text(bare_team("t-1", type))}},
+          .requests = {{"GET", kTeamPath, ""}},
+          .status = 1,
+          .err = "Error: " + message + "\n"};
+}
+
 // The guard reads the team first; only a matching id on an org team lets the write go out.
 TEST(TeamCommand, DeleteAndTransferAreGuarded) {
   const Expected read_team{"GET", kTeamPath, ""};
@@ -267,34 +266,17 @@ TEST(TeamCommand, DeleteAndTransferAreGuarded) {
               "  \"subscription_canceled\": false,\n  \"x\": 1\n}\n",
        .err = "team t-1 deleted; this profile's API key no longer works — log in again with a "
               "key of another team\n"},
-      {.name = "delete with an id that differs in case sends no deletion",
-       .args = {"team", "delete", "--confirm", "T-1"},
-       .routes = {{"GET", kTeamPath, Reply::envelope_text(bare_team("t-1", "org"))}},
-       .requests = {read_team},
-       .status = 1,
-       .err = "Error: refusing to delete: --confirm T-1 does not match this key's team t-1 "
-              "(Acme)\n"},
-      {.name = "delete of a personal team",
-       .args = {"team", "delete", "--confirm", "t-1"},
-       .routes = {{"GET", kTeamPath, Reply::envelope_text(bare_team("t-1", "personal"))}},
-       .requests = {read_team},
-       .status = 1,
-       .err = "Error: refusing to delete: team t-1 is a personal team; only org teams can be "
-              "deleted\n"},
-      {.name = "a wrong id on a personal team reports the mismatch",
-       .args = {"team", "transfer-ownership", "--to", "p2", "--confirm", "t-2"},
-       .routes = {{"GET", kTeamPath, Reply::envelope_text(bare_team("t-1", "personal"))}},
-       .requests = {read_team},
-       .status = 1,
-       .err = "Error: refusing to transfer: --confirm t-2 does not match this key's team t-1 "
-              "(Acme)\n"},
-      {.name = "transfer of a team whose type differs from org only in case",
-       .args = {"team", "transfer-ownership", "--to", "p2", "--confirm", "t-1"},
-       .routes = {{"GET", kTeamPath, Reply::envelope_text(bare_team("t-1", "Org"))}},
-       .requests = {read_team},
-       .status = 1,
-       .err = "Error: refusing to transfer: team t-1 is a Org team; only org teams can be "
-              "transferred\n"},
+      refused("delete with an id that differs in case sends no deletion",
+              {"team", "delete", "--confirm", "T-1"}, "org",
+              "refusing to delete: --confirm T-1 does not match this key's team t-1 (Acme)"),
+      refused("delete of a personal team", {"team", "delete", "--confirm", "t-1"}, "personal",
+              "refusing to delete: team t-1 is a personal team; only org teams can be deleted"),
+      refused("a wrong id on a personal team reports the mismatch",
+              {"team", "transfer-ownership", "--to", "p2", "--confirm", "t-2"}, "personal",
+              "refusing to transfer: --confirm t-2 does not match this key's team t-1 (Acme)"),
+      refused("transfer of a team whose type differs from org only in case",
+              {"team", "transfer-ownership", "--to", "p2", "--confirm", "t-1"}, "Org",
+              "refusing to transfer: team t-1 is a Org team; only org teams can be transferred"),
       {.name = "a failed read stops the deletion",
        .args = {"team", "delete", "--confirm", "t-1"},
        .routes = {{"GET", kTeamPath,

@@ -8,21 +8,15 @@
 
 #include "api/actors/actors.hpp"
 #include "api/boundaries/boundaries.hpp"
-#include "args/parser.hpp"
-#include "commands/cli_command.hpp"
-#include "tree/root.hpp"
+#include "tests/unit/command_values.hpp"
+#include "tests/unit/record_cases.hpp"
 
 namespace {
 
 using namespace tessavorin;
 
-struct RecordCase {
-  const char* name;
-  const record::RecordSchema& schema;
-  std::string input;
-  std::string output;      // compact printed form; empty when decoding must fail
-  std::string error = {};  // part of the decoder's message
-};
+using tessavorin::testing::command_value;
+using tessavorin::testing::RecordCase;
 
 TEST(ActorBoundaryRecords, DecodeAndPrintOrder) {
   const std::vector<RecordCase> cases = {
@@ -60,17 +54,7 @@ TEST(ActorBoundaryRecords, DecodeAndPrintOrder) {
       {"boundary list with a fractional total", kBoundaryList, R"({"total":1.5})", "",
        "expected u64"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto got = record::decode_text(c.schema, c.input);
-    if (c.output.empty()) {
-      ASSERT_FALSE(got) << got->dump();
-      EXPECT_NE(got.error().find(c.error), std::string::npos) << got.error();
-    } else {
-      ASSERT_TRUE(got) << got.error();
-      EXPECT_EQ(got->dump(), c.output);
-    }
-  }
+  tessavorin::testing::run_record_cases(cases);
 }
 
 TEST(ActorBoundaryRequests, QueryPairsAndBodiesLeaveOutWhatIsNotGiven) {
@@ -100,41 +84,32 @@ TEST(ActorBoundaryRequests, QueryPairsAndBodiesLeaveOutWhatIsNotGiven) {
   EXPECT_FALSE((BoundaryUpdate{std::nullopt, std::nullopt, std::nullopt, ""}.changes_nothing()));
 }
 
-// Parses a command line with the program's tree and converts it.
-CliCommand convert(std::vector<std::string_view> words) {
-  auto m = args::parse(build_cli_command(), words, "tessavorin");
-  EXPECT_TRUE(m) << m.error().text();
-  auto cmd = cli_command_from_arg_matches(*m);
-  EXPECT_TRUE(cmd) << cmd.error().message;
-  return std::move(*cmd);
-}
-
 TEST(ActorBoundaryCommandValues, KeepWhatTheValueParsersMade) {
-  const auto list = std::get<ActorCommand>(convert({"actor", "list"}));
+  const auto list = command_value<ActorCommand>({"actor", "list"});
   const auto& l = std::get<ActorCommand::List>(list.command);
   EXPECT_FALSE(l.page_size || l.continuation_token || l.display_name_fuzzy || l.tags ||
                l.workspace);
 
-  const auto update = std::get<ActorCommand>(convert({"actor", "update", " a1 ", "--clear-tags"}));
+  const auto update = command_value<ActorCommand>({"actor", "update", " a1 ", "--clear-tags"});
   const auto& u = std::get<ActorCommand::Update>(update.command);
   EXPECT_EQ(u.id, " a1 ");
   EXPECT_TRUE(u.clear_tags);
   EXPECT_FALSE(u.tags);
 
-  const auto bind = std::get<ActorCommand>(convert({"actor", "bind", "--actor", "a1"}));
+  const auto bind = command_value<ActorCommand>({"actor", "bind", "--actor", "a1"});
   const auto& b = std::get<ActorCommand::Bind>(bind.command).binding;
   EXPECT_FALSE(b.workspace);
   EXPECT_EQ(b.actor, "a1");
 
-  const auto create = std::get<BoundaryCommand>(convert(
-      {"boundary", "create", "--name", " n ", "--projects", "p1, p2", "--custom-id", " c "}));
+  const auto create = command_value<BoundaryCommand>(
+      {"boundary", "create", "--name", " n ", "--projects", "p1, p2", "--custom-id", " c "});
   const auto& c = std::get<BoundaryCommand::Create>(create.command);
   EXPECT_EQ(c.name, " n ");
   EXPECT_EQ(c.custom_id, "c");
   EXPECT_EQ(c.projects, (std::vector<std::string>{"p1", "p2"}));
 
   const auto bupdate =
-      std::get<BoundaryCommand>(convert({"boundary", "update", " b1 ", "--clear-projects"}));
+      command_value<BoundaryCommand>({"boundary", "update", " b1 ", "--clear-projects"});
   const auto& bu = std::get<BoundaryCommand::Update>(bupdate.command);
   EXPECT_EQ(bu.id, "b1");
   EXPECT_TRUE(bu.clear_projects);

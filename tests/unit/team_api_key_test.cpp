@@ -9,22 +9,16 @@
 
 #include "api/api_keys/api_keys.hpp"
 #include "api/team/team.hpp"
-#include "args/parser.hpp"
-#include "commands/cli_command.hpp"
 #include "support/error.hpp"
-#include "tree/root.hpp"
+#include "tests/unit/command_values.hpp"
+#include "tests/unit/record_cases.hpp"
 
 namespace {
 
 using namespace tessavorin;
 
-struct RecordCase {
-  const char* name;
-  const record::RecordSchema& schema;
-  std::string input;
-  std::string output;      // compact printed form; empty when decoding must fail
-  std::string error = {};  // part of the decoder's message
-};
+using tessavorin::testing::command_value;
+using tessavorin::testing::RecordCase;
 
 TEST(TeamApiKeyRecords, DecodeAndPrintForms) {
   const std::vector<RecordCase> cases = {
@@ -35,8 +29,8 @@ TEST(TeamApiKeyRecords, DecodeAndPrintForms) {
        R"("allowed_ips":[],"group":null,"backup_group":null,"is_system":false,"created_at":0,)"
        R"("expires_at":null,"last_used_at":null})"},
       {"key with is_system null", kApiKey,
-       R"({"id":"k","name":"n","key_prefix":"p","status":"s","created_at":0,"is_system":null})",
-       "", "invalid type: null, expected a boolean"},
+       R"({"id":"k","name":"n","key_prefix":"p","status":"s","created_at":0,"is_system":null})", "",
+       "invalid type: null, expected a boolean"},
       {"key with a creation time beyond i64", kApiKey,
        R"({"id":"k","name":"n","key_prefix":"p","status":"s","created_at":9223372036854775808})",
        "", "invalid value"},
@@ -67,17 +61,7 @@ TEST(TeamApiKeyRecords, DecodeAndPrintForms) {
       {"ownership transfer from an array", kOwnershipTransfer, "[]", "",
        "expected struct OwnershipTransfer"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto got = record::decode_text(c.schema, c.input);
-    if (c.output.empty()) {
-      ASSERT_FALSE(got) << got->dump();
-      EXPECT_NE(got.error().find(c.error), std::string::npos) << got.error();
-    } else {
-      ASSERT_TRUE(got) << got.error();
-      EXPECT_EQ(got->dump(), c.output);
-    }
-  }
+  tessavorin::testing::run_record_cases(cases);
 }
 
 TEST(TeamApiKeyRecords, OneTimeKeyIsUsableOnlyWhenNotEmpty) {
@@ -104,48 +88,40 @@ TEST(ApiKeyExpiry, OnlyZeroOrALaterSecondPasses) {
   EXPECT_GT(current_unix_second(), kNow - 200'000'000);
 }
 
-CliCommand convert(std::vector<std::string_view> words) {
-  auto m = args::parse(build_cli_command(), words, "tessavorin");
-  EXPECT_TRUE(m) << m.error().text();
-  auto cmd = cli_command_from_arg_matches(*m);
-  EXPECT_TRUE(cmd) << cmd.error().message;
-  return std::move(*cmd);
-}
-
 TEST(TeamApiKeyCommandValues, KeepWhatTheValueParsersMade) {
-  const auto bare = std::get<ApiKeyCommand>(convert({"api-key", "update", " k1 "}));
+  const auto bare = command_value<ApiKeyCommand>({"api-key", "update", " k1 "});
   const auto& u = std::get<ApiKeyCommand::Update>(bare.command);
   EXPECT_EQ(u.id, "k1");
   EXPECT_TRUE(u.allowed_ips.empty());
   EXPECT_FALSE(u.no_ip_restriction || u.name || u.status || u.expires_at || u.group ||
                u.backup_group);
 
-  const auto cleared = std::get<ApiKeyCommand>(
-      convert({"api-key", "update", "k1", "--group", "", "--name", " n ", "--expires-at", "0"}));
+  const auto cleared = command_value<ApiKeyCommand>(
+      {"api-key", "update", "k1", "--group", "", "--name", " n ", "--expires-at", "0"});
   const auto& c = std::get<ApiKeyCommand::Update>(cleared.command);
   EXPECT_EQ(c.group, "");
   EXPECT_EQ(c.name, " n ");
   EXPECT_EQ(c.expires_at, 0);
 
-  const auto create = std::get<ApiKeyCommand>(convert(
-      {"key", "create", "--name", "n", "--allowed-ip", "a, b", "--allowed-ip", "c"}));
+  const auto create = command_value<ApiKeyCommand>(
+      {"key", "create", "--name", "n", "--allowed-ip", "a, b", "--allowed-ip", "c"});
   const auto& cr = std::get<ApiKeyCommand::Create>(create.command);
   EXPECT_EQ(cr.allowed_ips, (std::vector<std::string>{"a", " b", "c"}));
   EXPECT_FALSE(cr.expires_at);
 
   EXPECT_TRUE(std::holds_alternative<ApiKeyCommand::Revoke>(
-      std::get<ApiKeyCommand>(convert({"api-key", "delete", "k1"})).command));
+      command_value<ApiKeyCommand>({"api-key", "delete", "k1"}).command));
 
-  const auto renamed = std::get<TeamCommand>(convert({"team", "update", "--name", " X "}));
+  const auto renamed = command_value<TeamCommand>({"team", "update", "--name", " X "});
   EXPECT_EQ(std::get<TeamCommand::Rename>(renamed.command).name, "X");
 
-  const auto team = std::get<TeamCommand>(convert({"team", "create", "--name", "T"}));
+  const auto team = command_value<TeamCommand>({"team", "create", "--name", "T"});
   const auto& t = std::get<TeamCommand::Create>(team.command);
   EXPECT_FALSE(t.issue_api_key);
   EXPECT_FALSE(t.api_key_name);
 
-  const auto transfer = std::get<TeamCommand>(
-      convert({"team", "transfer-ownership", "--to", " P ", "--confirm", " T "}));
+  const auto transfer =
+      command_value<TeamCommand>({"team", "transfer-ownership", "--to", " P ", "--confirm", " T "});
   const auto& tr = std::get<TeamCommand::TransferOwnership>(transfer.command);
   EXPECT_EQ(tr.new_owner_principal_id, "P");
   EXPECT_EQ(tr.confirm, "T");

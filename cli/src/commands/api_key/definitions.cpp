@@ -27,9 +27,7 @@ constexpr Arg kIdArg = Arg::positional("id")
                            .help("API key id (from `api-key list`)");
 
 constexpr Arg kListArgs[] = {
-    Arg::option("page_size")
-        .parser(args::range<std::uint32_t>(1, 100))
-        .help("Number of items per page (1-100)"),
+    kPageSize100Arg,
     kContinuationTokenArg,
     Arg::option("name_fuzzy")
         .long_name("name")

@@ -73,7 +73,9 @@ Result<void> run_api_key_command(ApiKeyCommand command, std::optional<std::strin
     }
   }
   if (const auto* create = std::get_if<ApiKeyCommand::Create>(&command.command)) {
-    if (create->expires_at) TRY(check_expires_in_future(*create->expires_at, current_unix_second()));
+    if (create->expires_at) {
+      TRY(check_expires_in_future(*create->expires_at, current_unix_second()));
+    }
   }
 
   const ApiClient client = TRY(client_from_profile(std::move(profile), std::move(base_url)));
@@ -92,10 +94,11 @@ Result<void> run_api_key_command(ApiKeyCommand command, std::optional<std::strin
                                                      fmt::format("get API key `{}`", get.id))));
           },
           [&](ApiKeyCommand::Create& create) -> Result<void> {
-            const ApiKeyCreate body{std::move(create.name),     std::move(create.member_principal_id),
-                                    create.expires_at,          std::move(create.allowed_ips),
-                                    std::move(create.group),    std::move(create.backup_group),
-                                    std::move(create.idempotency_key)};
+            const ApiKeyCreate body{
+                std::move(create.name),  std::move(create.member_principal_id),
+                create.expires_at,       std::move(create.allowed_ips),
+                std::move(create.group), std::move(create.backup_group),
+                std::move(create.idempotency_key)};
             const auto created = TRY(with_context(create_api_key(client, body), "create API key"));
             const auto id = record::get_string(created, "id").value_or("");
             return print_created_key(
