@@ -6,6 +6,7 @@
 #include "commands/access/access_command.hpp"
 #include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
+#include "commands/api_key/api_key_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
@@ -18,6 +19,7 @@
 #include "commands/role/role_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/search/search_command.hpp"
+#include "commands/team/team_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 #include "tree/root.hpp"
 
@@ -84,6 +86,10 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
           return run_permission_command(std::move(value), std::move(profile), std::move(base_url));
         } else if constexpr (std::is_same_v<T, AccessCommand>) {
           return run_access_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, TeamCommand>) {
+          return run_team_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, ApiKeyCommand>) {
+          return run_api_key_command(std::move(value), std::move(profile), std::move(base_url));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(

@@ -8,7 +8,6 @@
 
 #include "api/actors/actors.hpp"
 #include "api/boundaries/boundaries.hpp"
-#include "commands/cli_command.hpp"
 #include "tests/unit/command_line.hpp"
 #include "tests/unit/record_cases.hpp"
 
@@ -16,10 +15,11 @@ namespace {
 
 using namespace tessavorin;
 
-constexpr auto convert = &tessavorin::testing::convert_command_line;
+using tessavorin::testing::command_value;
+using tessavorin::testing::RecordCase;
 
 TEST(ActorBoundaryRecords, DecodeAndPrintOrder) {
-  const std::vector<tessavorin::testing::RecordCase> cases = {
+  const std::vector<RecordCase> cases = {
       {"actor from an array by position", kActor, R"(["a1", null, "HUMAN", "Ann"])",
        R"({"id":"a1","custom_id":null,"actor_type":"HUMAN","display_name":"Ann",)"
        R"("description":null,"tags":[],"metadata":null,"created_at":null,"created_by":null,)"
@@ -85,31 +85,31 @@ TEST(ActorBoundaryRequests, QueryPairsAndBodiesLeaveOutWhatIsNotGiven) {
 }
 
 TEST(ActorBoundaryCommandValues, KeepWhatTheValueParsersMade) {
-  const auto list = std::get<ActorCommand>(convert({"actor", "list"}));
+  const auto list = command_value<ActorCommand>({"actor", "list"});
   const auto& l = std::get<ActorCommand::List>(list.command);
   EXPECT_FALSE(l.page_size || l.continuation_token || l.display_name_fuzzy || l.tags ||
                l.workspace);
 
-  const auto update = std::get<ActorCommand>(convert({"actor", "update", " a1 ", "--clear-tags"}));
+  const auto update = command_value<ActorCommand>({"actor", "update", " a1 ", "--clear-tags"});
   const auto& u = std::get<ActorCommand::Update>(update.command);
   EXPECT_EQ(u.id, " a1 ");
   EXPECT_TRUE(u.clear_tags);
   EXPECT_FALSE(u.tags);
 
-  const auto bind = std::get<ActorCommand>(convert({"actor", "bind", "--actor", "a1"}));
+  const auto bind = command_value<ActorCommand>({"actor", "bind", "--actor", "a1"});
   const auto& b = std::get<ActorCommand::Bind>(bind.command).binding;
   EXPECT_FALSE(b.workspace);
   EXPECT_EQ(b.actor, "a1");
 
-  const auto create = std::get<BoundaryCommand>(convert(
-      {"boundary", "create", "--name", " n ", "--projects", "p1, p2", "--custom-id", " c "}));
+  const auto create = command_value<BoundaryCommand>(
+      {"boundary", "create", "--name", " n ", "--projects", "p1, p2", "--custom-id", " c "});
   const auto& c = std::get<BoundaryCommand::Create>(create.command);
   EXPECT_EQ(c.name, " n ");
   EXPECT_EQ(c.custom_id, "c");
   EXPECT_EQ(c.projects, (std::vector<std::string>{"p1", "p2"}));
 
   const auto bupdate =
-      std::get<BoundaryCommand>(convert({"boundary", "update", " b1 ", "--clear-projects"}));
+      command_value<BoundaryCommand>({"boundary", "update", " b1 ", "--clear-projects"});
   const auto& bu = std::get<BoundaryCommand::Update>(bupdate.command);
   EXPECT_EQ(bu.id, "b1");
   EXPECT_TRUE(bu.clear_projects);

@@ -1,12 +1,12 @@
 #pragma once
-// A command line as the program reads it: parsed with the real command tree, then converted
-// into the top-level command value. A refusal fails the test.
-
-#include <gtest/gtest.h>
+// A command line parsed with the program's own tree and converted to its command value, for
+// checking what a group's definitions and conversion make of it.
 
 #include <string_view>
-#include <utility>
+#include <variant>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "args/parser.hpp"
 #include "commands/cli_command.hpp"
@@ -14,12 +14,19 @@
 
 namespace tessavorin::testing {
 
-inline CliCommand convert_command_line(std::vector<std::string_view> words) {
+// The value of the top-level command T that `words` (without the program name) converts to; a
+// refused line or another command fails the test and gives T's default.
+template <class T>
+T command_value(std::vector<std::string_view> words) {
   auto m = args::parse(build_cli_command(), words, "tessavorin");
   EXPECT_TRUE(m) << m.error().text();
+  if (!m) return {};
   auto cmd = cli_command_from_arg_matches(*m);
   EXPECT_TRUE(cmd) << cmd.error().message;
-  return std::move(*cmd);
+  if (!cmd) return {};
+  EXPECT_TRUE(std::holds_alternative<T>(*cmd));
+  if (!std::holds_alternative<T>(*cmd)) return {};
+  return std::get<T>(std::move(*cmd));
 }
 
 }  // namespace tessavorin::testing

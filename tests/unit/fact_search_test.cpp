@@ -23,7 +23,7 @@ namespace {
 
 using namespace tessavorin;
 
-constexpr auto convert = &tessavorin::testing::convert_command_line;
+using tessavorin::testing::command_value;
 using namespace std::chrono_literals;
 
 const MemoryScope kActor{MemoryOwnerKind::Actor, "a/1"};
@@ -199,20 +199,19 @@ TEST(FactInstruction, DraftAloneWaitsLongerThanTheDefault) {
 }
 
 TEST(FactSearchCommandValues, KeepWhatTheValueParsersMade) {
-  const auto add = std::get<FactCommand>(convert({"fact", "add", "--actor", "a", "one", "two"}));
+  const auto add = command_value<FactCommand>({"fact", "add", "--actor", "a", "one", "two"});
   const auto& a = std::get<FactCommand::Add>(add.command);
   EXPECT_EQ(a.facts, (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(a.scope.actor, "a");
   EXPECT_FALSE(a.scope.workspace || a.scope.project || a.scope.agent);
 
-  const auto list = std::get<FactCommand>(convert({"fact", "conflict", "list", "--actor", "a"}));
+  const auto list = command_value<FactCommand>({"fact", "conflict", "list", "--actor", "a"});
   const auto& l = std::get<FactConflictCommand::List>(
       std::get<FactCommand::Conflict>(list.command).command.command);
   EXPECT_FALSE(l.resolved || l.stale || l.category || l.conflict_type || l.page_size);
 
-  const auto resolve = std::get<FactCommand>(
-      convert({"fact", "conflict", "resolve", "c1", "--actor", "a", "--strategy", "edit_fact",
-               "--edit", " f1 =a=b", "--edit", "f2= y"}));
+  const auto resolve = command_value<FactCommand>({"fact", "conflict", "resolve", "c1", "--actor", "a", "--strategy", "edit_fact",
+               "--edit", " f1 =a=b", "--edit", "f2= y"});
   const auto& r = std::get<FactConflictCommand::Resolve>(
       std::get<FactCommand::Conflict>(resolve.command).command.command);
   EXPECT_EQ(r.strategy, ConflictStrategy::EditFact);
@@ -223,15 +222,13 @@ TEST(FactSearchCommandValues, KeepWhatTheValueParsersMade) {
   EXPECT_EQ(r.edits[1].fact_id, "f2");
   EXPECT_EQ(r.edits[1].new_fact_text, " y");
 
-  const auto set = std::get<FactCommand>(
-      convert({"fact", "instruction", "set", "--actor", "a", "--text", "x", "--file", "-"}));
+  const auto set = command_value<FactCommand>({"fact", "instruction", "set", "--actor", "a", "--text", "x", "--file", "-"});
   const auto& s = std::get<FactInstructionCommand::Set>(
       std::get<FactCommand::Instruction>(set.command).command.command);
   EXPECT_EQ(s.text, "x");
   EXPECT_EQ(s.file, "-");
 
-  const auto search = std::get<SearchArgs>(
-      convert({"search", "  weather  ", "--types", "fact,document,fact", "--workspace", " w "}));
+  const auto search = command_value<SearchArgs>({"search", "  weather  ", "--types", "fact,document,fact", "--workspace", " w "});
   EXPECT_EQ(search.query, "weather");
   EXPECT_EQ(search.workspace, " w ");
   EXPECT_EQ(search.types,

@@ -1,11 +1,11 @@
 #pragma once
-// Table-driven checks of record tables: each case decodes raw JSON text against a record and
-// compares the compact printed form, or finds a part of the decoder's message.
-
-#include <gtest/gtest.h>
+// Table-driven checks of record field tables: each case decodes raw JSON text against a table
+// and expects either its compact printed form or a part of the decoder's message.
 
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/record.hpp"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "args/parser.hpp"
-#include "commands/cli_command.hpp"
 #include "commands/router/body.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/router/stream.hpp"
+#include "tests/unit/command_line.hpp"
 #include "tree/root.hpp"
 
 namespace {
@@ -23,15 +23,7 @@ using record::Json;
 
 RouterCommand parse_router(std::vector<std::string> words) {
   words.insert(words.begin(), "router");
-  std::vector<std::string_view> views(words.begin(), words.end());
-  auto m = args::parse(build_cli_command(), views, "tessavorin");
-  EXPECT_TRUE(m) << m.error().text();
-  if (!m) return {};
-  auto cmd = cli_command_from_arg_matches(*m);
-  EXPECT_TRUE(cmd) << cmd.error().message;
-  if (!cmd) return {};
-  EXPECT_TRUE(std::holds_alternative<RouterCommand>(*cmd));
-  return std::get<RouterCommand>(std::move(*cmd));
+  return tessavorin::testing::command_value<RouterCommand>({words.begin(), words.end()});
 }
 
 TEST(RouterConversion, CommandLinesBecomeValues) {

@@ -79,6 +79,14 @@ args::Converted<CliCommand> convert_access(const args::Matches& m) {
   return CliCommand(TRY(access_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_team(const args::Matches& m) {
+  return CliCommand(TRY(team_command_from_arg_matches(m)));
+}
+
+args::Converted<CliCommand> convert_api_key(const args::Matches& m) {
+  return CliCommand(TRY(api_key_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -106,8 +114,8 @@ constexpr TopLevel kTopLevel[] = {
     {"search", &convert_search},
     {"router", &convert_router},
     {"opendata", &convert_opendata},
-    {"team", &pending<16>},
-    {"api-key", &pending<17>},
+    {"team", &convert_team},
+    {"api-key", &convert_api_key},
     {"member", &pending<18>},
     {"role", &convert_role},
     {"access-group", &convert_access_group},

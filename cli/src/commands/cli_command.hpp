@@ -11,6 +11,7 @@
 #include "commands/access/access_command.hpp"
 #include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
+#include "commands/api_key/api_key_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
@@ -23,6 +24,7 @@
 #include "commands/role/role_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/search/search_command.hpp"
+#include "commands/team/team_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 
 namespace tessavorin {
@@ -52,8 +54,8 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 SearchArgs,         // 13 search
                                 RouterCommand,      // 14 router
                                 OpendataCommand,    // 15 opendata
-                                PendingGroup<16>,   // 16 team
-                                PendingGroup<17>,   // 17 api-key
+                                TeamCommand,        // 16 team
+                                ApiKeyCommand,      // 17 api-key
                                 PendingGroup<18>,   // 18 member
                                 RoleCommand,        // 19 role
                                 AccessGroupCommand, // 20 access-group

@@ -11,10 +11,10 @@ namespace tessavorin {
 inline constexpr args::Arg kPageSizeArg = args::Arg::option("page_size")
                                               .parser(args::integer<std::uint32_t>())
                                               .help("Number of items per page");
-// `--page-size` of the administration lists, which take 1 to 100 items per page.
+// The page size of the lists whose service takes 1 to 100 items a page.
 inline constexpr args::Arg kPageSize100Arg = args::Arg::option("page_size")
                                                  .parser(args::range<std::uint32_t>(1, 100))
-                                                 .help("Number of items per page (1\u2013100)");
+                                                 .help("Number of items per page (1-100)");
 inline constexpr args::Arg kContinuationTokenArg =
     args::Arg::option("continuation_token").help("Continuation token from a previous response");
 

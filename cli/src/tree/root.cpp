@@ -3,6 +3,7 @@
 #include "commands/access/access_command.hpp"
 #include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
+#include "commands/api_key/api_key_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
@@ -15,6 +16,7 @@
 #include "commands/role/role_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/search/search_command.hpp"
+#include "commands/team/team_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 
 namespace tessavorin {
@@ -85,8 +87,13 @@ constexpr Command kTopLevel[] = {
     args::group("opendata")
         .about("List the opendata a project can draw on")
         .builder(&build_opendata_commands),
-    args::group("team").about("Show, rename, create, delete, or hand over teams"),
-    args::group("api-key").about("Manage the team's API keys").aliases("key"),
+    args::group("team")
+        .about("Show, rename, create, delete, or hand over teams")
+        .builder(&build_team_commands),
+    args::group("api-key")
+        .about("Manage the team's API keys")
+        .aliases("key")
+        .builder(&build_api_key_commands),
     args::group("member").about("Manage the team roster and virtual members"),
     args::group("role")
         .about("List, inspect, and manage roles and what holders of a role reach")

@@ -25,7 +25,7 @@ core_error::Api api_error(std::string message, std::optional<std::string> code =
 // The authentication-failure judgement of a body that reads as `AuthErrorEnvelope`; none when
 // the body must be judged as an envelope instead.
 std::optional<core_error::Api> auth_failure(std::uint16_t status, std::string_view body,
-                                            const record::Json& envelope) {
+                                            const record::Json& envelope, SecretMembers extra) {
   const record::Json* error = record::get(envelope, "error");
   if (error == nullptr) return std::nullopt;
   std::string_view message = non_blank(*error, "message").value_or("unauthorized");
@@ -34,18 +34,18 @@ std::optional<core_error::Api> auth_failure(std::uint16_t status, std::string_vi
     return std::nullopt;
   }
   return api_error(fmt::format("API key was rejected by the server ({}): {}\n{}", type, message,
-                               http_error_detail(status, body)));
+                               http_error_detail(status, body, extra)));
 }
 
 }  // namespace
 
 CoreResult<ApiReply> decode_api_envelope(std::uint16_t status, std::string_view url,
-                                         std::string_view body) {
+                                         std::string_view body, SecretMembers extra) {
   auto document = record::Document::parse(body);
   std::string json_error;
   if (document) {
     if (auto auth = record::decode(kAuthErrorEnvelope, *document)) {
-      if (auto failure = auth_failure(status, body, *auth)) return std::unexpected(*failure);
+      if (auto failure = auth_failure(status, body, *auth, extra)) return std::unexpected(*failure);
     }
     auto envelope = record::decode(kApiEnvelope, *document);
     if (envelope) {
@@ -57,13 +57,15 @@ CoreResult<ApiReply> decode_api_envelope(std::uint16_t status, std::string_view 
         reply.body = std::string(body);
         reply.status = status;
         reply.document = std::make_shared<const record::Document>(std::move(*document));
+        reply.secret_members = extra;
         return reply;
       }
       auto message = non_blank(*envelope, "message");
       auto code = non_blank(*envelope, "error_code");
       std::string text = fmt::format(
           "{}{}\n{}", message ? *message : std::string_view("request failed"),
-          code ? fmt::format(" [{}]", *code) : std::string(), http_error_detail(status, body));
+          code ? fmt::format(" [{}]", *code) : std::string(),
+          http_error_detail(status, body, extra));
       std::optional<std::string> code_value;
       if (code) code_value = std::string(*code);
       return std::unexpected(api_error(std::move(text), std::move(code_value)));
@@ -83,7 +85,7 @@ CoreResult<ApiReply> decode_api_envelope(std::uint16_t status, std::string_view 
   return std::unexpected(api_error(fmt::format(
       "unexpected response from {} (expected Tessavorin API envelope with `success`; JSON error: "
       "{})\n{}{}",
-      url, json_error, hint, http_error_detail(status, body))));
+      url, json_error, hint, http_error_detail(status, body, extra))));
 }
 
 CoreResult<record::Json> decode_api_data(const ApiReply& reply, const record::Type& type) {
@@ -98,7 +100,8 @@ CoreResult<record::Json> decode_api_data(const ApiReply& reply, const record::Ty
   if (!decoded) {
     return std::unexpected(api_error(fmt::format("unexpected API data from {}: {}\n{}", reply.url,
                                                  decoded.error(),
-                                                 http_error_detail(reply.status, reply.body))));
+                                                 http_error_detail(reply.status, reply.body,
+                                                                   reply.secret_members))));
   }
   return std::move(*decoded);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/secret_members.hpp"
 #include "support/error.hpp"
 #include "support/record.hpp"
 
@@ -50,17 +51,21 @@ struct ApiReply {
   // a member given twice is still visible (`data` above keeps only its last value), without
   // reading the body again; a reply built without it has its `body` read instead.
   std::shared_ptr<const record::Document> document = {};
+  // The call's own secret member names, redacted from the detail of a later decoding failure.
+  SecretMembers secret_members = {};
 };
 
 // Judges a reply. Every failure is `CoreError` `Api` with the message the user sees, ending in
-// the detail block of `http_error_detail`; the code is the envelope's non-blank `error_code`.
-// Uses the built-in default base URL (TESSAVORIN_GLOBAL_ENDPOINT) in the hint for a reply that
-// is not an envelope.
+// the detail block of `http_error_detail`, which redacts the call's `extra` secret member names
+// as well (they are kept in the reply for `decode_api_data`); the code is the envelope's
+// non-blank `error_code`. Uses the built-in default base URL (TESSAVORIN_GLOBAL_ENDPOINT) in the
+// hint for a reply that is not an envelope.
 CoreResult<ApiReply> decode_api_envelope(std::uint16_t status, std::string_view url,
-                                         std::string_view body);
+                                         std::string_view body, SecretMembers extra = {});
 
 // Decodes the reply's `data` against a record (or any type, such as a list of records) and
-// returns its printable form; a mismatch is `Api` "unexpected API data from {}: {}\n{}". `data`
+// returns its printable form; a mismatch is `Api` "unexpected API data from {}: {}\n{}", whose
+// detail redacts the reply's `secret_members` too. `data`
 // is read from the body as sent, so a known member given twice inside it is refused ("duplicate
 // field `{}`"); the decoder's message carries no position.
 CoreResult<record::Json> decode_api_data(const ApiReply& reply, const record::RecordSchema& schema);

@@ -10,12 +10,12 @@
 
 namespace tessavorin {
 
-std::string http_error_detail(std::uint16_t status, std::string_view body) {
+std::string http_error_detail(std::uint16_t status, std::string_view body, SecretMembers extra) {
   // A body that is not valid UTF-8 is shown with replacement characters, never as raw bytes.
   std::string text = text::utf8_lossy(body);
   // Secret values are replaced before the cut, so that none is shown in part.
   std::string shown = redact_secret_values(
-      redact_secret_body(redact_presigned_params(std::string(text::trim(text)))));
+      redact_secret_body(redact_presigned_params(std::string(text::trim(text))), extra));
   std::string part;
   if (shown.empty()) {
     part = "(empty body)";

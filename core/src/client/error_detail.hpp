@@ -6,15 +6,18 @@
 #include <string>
 #include <string_view>
 
+#include "client/secret_members.hpp"
+
 namespace tessavorin {
 
 // At most this many bytes of body text appear in a detail block (then "…").
 inline constexpr std::size_t kDetailBodyLimit = 2048;
 
 // "HTTP {status} {reason}\n{body}": the body trimmed, its pre-signed URL parameters, secret
-// members and registered secret values (`register_secret_value`) redacted, cut at the last
-// character boundary within 2048 bytes and then ended with "…"; "(empty body)" when nothing is
-// left.
-std::string http_error_detail(std::uint16_t status, std::string_view body);
+// members (built-in and the call's `extra` names) and registered secret values
+// (`register_secret_value`) redacted, cut at the last character boundary
+// within 2048 bytes and then ended with "…"; "(empty body)" when nothing is left.
+std::string http_error_detail(std::uint16_t status, std::string_view body,
+                              SecretMembers extra = {});
 
 }  // namespace tessavorin

@@ -1,5 +1,6 @@
 #include "client/redaction.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -92,43 +93,35 @@ std::string redact_presigned_params(std::string_view text) {
   return out;
 }
 
-std::string redact_secret_body(std::string_view text) {
+std::string redact_secret_body(std::string_view text, SecretMembers extra) {
   const std::string lower = ascii_lowercase(text);
-  bool names_secret = false;
-  for (auto name : kSecretMembers) {
-    std::string quoted = "\"" + std::string(name) + "\"";
-    if (lower.find(quoted) != std::string::npos) {
-      names_secret = true;
-      break;
-    }
-  }
+  auto quoted_in_text = [&](std::string_view name) {
+    return lower.find("\"" + ascii_lowercase(name) + "\"") != std::string::npos;
+  };
+  bool names_secret = std::any_of(kSecretMembers.begin(), kSecretMembers.end(), quoted_in_text) ||
+                      std::any_of(extra.begin(), extra.end(), quoted_in_text);
   if (!names_secret) return std::string(text);
 
   auto value = record::parse_json(text);
   if (!value) return std::string(kWithheldBody);
-  redact_secret_fields(*value);
+  redact_secret_fields(*value, extra);
   // parse_json holds every object's members sorted by key, so the compact text is too.
   return value->dump(-1, ' ', false, record::Json::error_handler_t::replace);
 }
 
-void redact_secret_fields(record::Json& value) {
+void redact_secret_fields(record::Json& value, SecretMembers extra) {
   if (value.is_object()) {
     for (auto& [key, member] : value.items()) {
-      bool secret = false;
-      for (auto name : kSecretMembers) {
-        if (iequals_ascii(key, name)) {
-          secret = true;
-          break;
-        }
-      }
-      if (secret) {
+      auto named = [&key](std::string_view name) { return iequals_ascii(key, name); };
+      if (std::any_of(kSecretMembers.begin(), kSecretMembers.end(), named) ||
+          std::any_of(extra.begin(), extra.end(), named)) {
         member = std::string(kRedacted);
       } else {
-        redact_secret_fields(member);
+        redact_secret_fields(member, extra);
       }
     }
   } else if (value.is_array()) {
-    for (auto& element : value) redact_secret_fields(element);
+    for (auto& element : value) redact_secret_fields(element, extra);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/secret_members.hpp"
 #include "support/record.hpp"
 
 namespace tessavorin {
@@ -23,14 +24,15 @@ inline constexpr std::string_view kNonUtf8Header = "<non-utf8>";
 std::string redact_presigned_params(std::string_view text);
 
 // When the text names a secret member ("password", "credentials", "appsecret", "secret",
-// "bottoken", "apptoken" between double quotes, any ASCII case): the compact JSON of the parsed
-// text with those members' values redacted and every object's members sorted by key, or the
-// withheld text when it is not JSON. Otherwise the text unchanged.
-std::string redact_secret_body(std::string_view text);
+// "bottoken", "apptoken", or one of the call's `extra` names, between double quotes, any ASCII
+// case): the compact JSON of the parsed text with those members' values redacted and every
+// object's members sorted by key, or the withheld text when it is not JSON. Otherwise the text
+// unchanged.
+std::string redact_secret_body(std::string_view text, SecretMembers extra = {});
 
-// Replaces the value of every member named like a secret (any ASCII case, any depth, whatever
-// its type) by the text "REDACTED".
-void redact_secret_fields(record::Json& value);
+// Replaces the value of every member named like a secret, built-in or one of `extra` (any ASCII
+// case, any depth, whatever its type) by the text "REDACTED".
+void redact_secret_fields(record::Json& value, SecretMembers extra = {});
 
 // The headers as (name, printable value) pairs for the log: a value with a byte outside
 // visible ASCII and TAB becomes "<non-utf8>"; the Authorization value keeps its scheme and at

@@ -58,14 +58,14 @@ CoreResult<HttpReply> send_with_retry(const ApiClient& client, RequestBuilder re
   return send_with_retry(client, std::move(built));
 }
 
-CoreResult<ApiReply> read_api_response(HttpReply reply) {
+CoreResult<ApiReply> read_api_response(HttpReply reply, SecretMembers extra) {
   std::uint16_t status = reply.status();
   std::string url = reply.url();
   auto body = reply.read_all();
   if (!body) return std::unexpected(core_error::Http{std::move(body).error()});
   std::string text = text::utf8_lossy(*body);
-  trace_http_response(status, url, text, BodyRedaction::PresignedAndSecrets);
-  return decode_api_envelope(status, url, text);
+  trace_http_response(status, url, text, BodyRedaction::PresignedAndSecrets, extra);
+  return decode_api_envelope(status, url, text, extra);
 }
 
 CoreResult<record::Json> read_json_response(HttpReply reply) {
@@ -96,9 +96,10 @@ CoreResult<record::Json> read_json_response(HttpReply reply) {
   return std::move(*value);
 }
 
-CoreResult<ApiReply> send_api(const ApiClient& client, RequestBuilder request) {
+CoreResult<ApiReply> send_api(const ApiClient& client, RequestBuilder request,
+                              SecretMembers extra) {
   auto reply = TRY(send_with_retry(client, std::move(request)));
-  return read_api_response(std::move(reply));
+  return read_api_response(std::move(reply), extra);
 }
 
 CoreResult<record::Json> send_and_decode_value(const ApiClient& client, HttpRequest request) {

@@ -22,14 +22,17 @@ CoreResult<HttpReply> send_with_retry(const ApiClient& client, RequestBuilder re
 
 // Reads the whole body (invalid UTF-8 replaced by U+FFFD), logs "HTTP response" and judges
 // the reply as an envelope (`decode_api_envelope`). A body that cannot be read is `Http`.
-CoreResult<ApiReply> read_api_response(HttpReply reply);
+// `extra` names the call's own secret members (secret_members.hpp), redacted from the trace
+// line and every error detail, including that of a later `decode_api_data` of the reply.
+CoreResult<ApiReply> read_api_response(HttpReply reply, SecretMembers extra = {});
 
 // A reply of a plain-JSON endpoint: the body as a JSON value (object members sorted by key).
 // A status outside 200-299, or an object whose `success` is false, is judged as an envelope.
 CoreResult<record::Json> read_json_response(HttpReply reply);
 
 // send_with_retry, then read_api_response: the judged reply, ready for `decode_api_data`.
-CoreResult<ApiReply> send_api(const ApiClient& client, RequestBuilder request);
+CoreResult<ApiReply> send_api(const ApiClient& client, RequestBuilder request,
+                              SecretMembers extra = {});
 
 // send_with_retry, then read_api_response; the envelope's `data` as an untyped value.
 CoreResult<record::Json> send_and_decode_value(const ApiClient& client, HttpRequest request);

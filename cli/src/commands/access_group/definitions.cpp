@@ -29,7 +29,9 @@ constexpr Arg permission_arg(std::string_view help) {
       .help(help);
 }
 
-constexpr Arg kListArgs[] = {kPageSize100Arg, kContinuationTokenArg};
+// The access-group lists say their range with an en dash.
+constexpr Arg kPageSizeArg = kPageSize100Arg.help("Number of items per page (1\u2013100)");
+constexpr Arg kListArgs[] = {kPageSizeArg, kContinuationTokenArg};
 
 constexpr Arg kIdOnlyArgs[] = {kIdArg};
 
@@ -58,7 +60,7 @@ constexpr Arg kUpdateArgs[] = {
 
 constexpr Arg kDeleteArgs[] = {kIdArg, kIdempotencyKeyArg};
 
-constexpr Arg kMemberListArgs[] = {kIdArg, kPageSize100Arg, kContinuationTokenArg};
+constexpr Arg kMemberListArgs[] = {kIdArg, kPageSizeArg, kContinuationTokenArg};
 
 constexpr Arg kMemberAddArgs[] = {
     kIdArg,

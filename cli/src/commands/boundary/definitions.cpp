@@ -19,9 +19,7 @@ constexpr Arg kListArgs[] = {
         .help("Workspace whose boundaries to list")
         .long_help("Workspace whose boundaries to list.\n\nDefaults to the workspace remembered by "
                    "`workspace use`."),
-    Arg::option("page_size")
-        .parser(args::range<std::uint32_t>(1, 100))
-        .help("Number of items per page (1-100)"),
+    kPageSize100Arg,
     kContinuationTokenArg,
     Arg::option("name_fuzzy")
         .long_name("name")

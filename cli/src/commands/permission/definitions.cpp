@@ -26,7 +26,7 @@ constexpr Arg kRuleListArgs[] = {
         .parser(args::with<parse_trimmed_text>())
         .needs("subject_type")
         .help("Only rules of this role key or principal id"),
-    kPageSize100Arg,
+    kPageSize100Arg.help("Number of items per page (1\u2013100)"),
     kContinuationTokenArg,
 };
 
