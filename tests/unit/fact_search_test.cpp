@@ -210,8 +210,9 @@ TEST(FactSearchCommandValues, KeepWhatTheValueParsersMade) {
       std::get<FactCommand::Conflict>(list.command).command.command);
   EXPECT_FALSE(l.resolved || l.stale || l.category || l.conflict_type || l.page_size);
 
-  const auto resolve = command_value<FactCommand>({"fact", "conflict", "resolve", "c1", "--actor", "a", "--strategy", "edit_fact",
-               "--edit", " f1 =a=b", "--edit", "f2= y"});
+  const auto resolve =
+      command_value<FactCommand>({"fact", "conflict", "resolve", "c1", "--actor", "a", "--strategy",
+                                  "edit_fact", "--edit", " f1 =a=b", "--edit", "f2= y"});
   const auto& r = std::get<FactConflictCommand::Resolve>(
       std::get<FactCommand::Conflict>(resolve.command).command.command);
   EXPECT_EQ(r.strategy, ConflictStrategy::EditFact);
@@ -222,13 +223,15 @@ TEST(FactSearchCommandValues, KeepWhatTheValueParsersMade) {
   EXPECT_EQ(r.edits[1].fact_id, "f2");
   EXPECT_EQ(r.edits[1].new_fact_text, " y");
 
-  const auto set = command_value<FactCommand>({"fact", "instruction", "set", "--actor", "a", "--text", "x", "--file", "-"});
+  const auto set = command_value<FactCommand>(
+      {"fact", "instruction", "set", "--actor", "a", "--text", "x", "--file", "-"});
   const auto& s = std::get<FactInstructionCommand::Set>(
       std::get<FactCommand::Instruction>(set.command).command.command);
   EXPECT_EQ(s.text, "x");
   EXPECT_EQ(s.file, "-");
 
-  const auto search = command_value<SearchArgs>({"search", "  weather  ", "--types", "fact,document,fact", "--workspace", " w "});
+  const auto search = command_value<SearchArgs>(
+      {"search", "  weather  ", "--types", "fact,document,fact", "--workspace", " w "});
   EXPECT_EQ(search.query, "weather");
   EXPECT_EQ(search.workspace, " w ");
   EXPECT_EQ(search.types,
