@@ -56,7 +56,7 @@ CoreResult<record::Json> set_permission_level(const ApiClient& client,
   body["level"] = level;
   write_reason_and_workspace(body, write);
   return send_json_body(client, Method::Put, member_level_path(resource_path, member),
-                        optional_header(kIdempotencyKey, write.idempotency_key), body,
+                        idempotency_header(write.idempotency_key), body,
                         kResourceAccess);
 }
 
@@ -65,7 +65,7 @@ CoreResult<record::Json> grant_access(const ApiClient& client, std::string_view 
   record::Json body = record::Json::object();
   write_reason_and_workspace(body, write);
   return send_json_body(client, Method::Put, scope_grant_path(resource_path, principal),
-                        optional_header(kIdempotencyKey, write.idempotency_key), body,
+                        idempotency_header(write.idempotency_key), body,
                         kResourceAccess);
 }
 
@@ -74,7 +74,7 @@ CoreResult<record::Json> revoke_access(const ApiClient& client, std::string_view
                                        const AccessWrite& write) {
   const auto reply =
       TRY(api_delete_with_reason(client, scope_grant_path(resource_path, principal), write.reason,
-                                 optional_header(kIdempotencyKey, write.idempotency_key)));
+                                 idempotency_header(write.idempotency_key)));
   return decode_api_data(reply, kResourceAccess);
 }
 

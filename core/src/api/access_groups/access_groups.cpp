@@ -65,7 +65,7 @@ CoreResult<record::Json> create_access_group(const ApiClient& client,
   if (create.base_access_group_id) body["base_access_group_id"] = *create.base_access_group_id;
   if (!create.permissions.empty()) body["permissions"] = permissions_array(create.permissions);
   return send_json_body(client, Method::Post, kAccessGroupsPath,
-                   optional_header(kIdempotencyKey, idempotency_key), body, kAccessGroup);
+                   idempotency_header(idempotency_key), body, kAccessGroup);
 }
 
 CoreResult<record::Json> update_access_group(const ApiClient& client, std::string_view id,
@@ -75,13 +75,13 @@ CoreResult<record::Json> update_access_group(const ApiClient& client, std::strin
   if (update.name) body["name"] = *update.name;
   if (update.description) body["description"] = *update.description;
   return send_json_body(client, Method::Patch, access_group_path(id),
-                   optional_header(kIdempotencyKey, idempotency_key), body, kAccessGroup);
+                   idempotency_header(idempotency_key), body, kAccessGroup);
 }
 
 CoreResult<void> delete_access_group(const ApiClient& client, std::string_view id,
                                      const std::optional<std::string>& idempotency_key) {
   TRY(api_delete_value(client, access_group_path(id),
-                       optional_header(kIdempotencyKey, idempotency_key)));
+                       idempotency_header(idempotency_key)));
   return {};
 }
 
@@ -102,7 +102,7 @@ CoreResult<record::Json> add_access_group_members(
   record::Json body = record::Json::object();
   body["principal_ids"] = principal_ids;
   return send_json_body(client, Method::Post, sub_path(id, "members"),
-                   optional_header(kIdempotencyKey, idempotency_key), body,
+                   idempotency_header(idempotency_key), body,
                    kAddedAccessGroupMembers);
 }
 
@@ -110,7 +110,7 @@ CoreResult<void> remove_access_group_member(const ApiClient& client, std::string
                                             std::string_view principal_id,
                                             const std::optional<std::string>& idempotency_key) {
   const auto path = fmt::format("{}/{}", sub_path(id, "members"), encode_path_segment(principal_id));
-  TRY(api_delete_value(client, path, optional_header(kIdempotencyKey, idempotency_key)));
+  TRY(api_delete_value(client, path, idempotency_header(idempotency_key)));
   return {};
 }
 

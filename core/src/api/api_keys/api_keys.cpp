@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "api/common/idempotency.hpp"
+#include "api/common/headers.hpp"
 #include "client/envelope.hpp"
 #include "client/page.hpp"
 #include "client/paging.hpp"

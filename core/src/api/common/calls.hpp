@@ -6,7 +6,7 @@
 // against a record's table.
 //
 //   return send_json_body(client, Method::Patch, thing_path(id),
-//                         optional_header(kIdempotencyKey, key), body, kThing);
+//                         idempotency_header(key), body, kThing);
 //
 // A removal whose audit reason travels as the query pair `reason`:
 //

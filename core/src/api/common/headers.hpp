@@ -4,7 +4,7 @@
 // character before anything is sent.
 //
 //   auto request = TRY(api_request(client, Method::Post, path,
-//                                  optional_header(kIdempotencyKey, args.idempotency_key)));
+//                                  idempotency_header(args.idempotency_key)));
 
 #include <optional>
 #include <string>
@@ -21,6 +21,12 @@ inline constexpr std::string_view kIfMatch = "If-Match";
 inline HeaderList optional_header(std::string_view name, const std::optional<std::string>& value) {
   if (!value) return {};
   return {{std::string(name), *value}};
+}
+
+// {"Idempotency-Key": key} when a key is given: retrying with the same key makes the service
+// replay its first result instead of acting twice.
+inline HeaderList idempotency_header(const std::optional<std::string>& key) {
+  return optional_header(kIdempotencyKey, key);
 }
 
 }  // namespace tessavorin

@@ -52,7 +52,7 @@ CoreResult<record::Json> create_permission_rules(
   if (create.auto_grant_prerequisites) body["auto_grant_prerequisites"] = true;
   body["reason"] = create.reason;
   return send_json_body(client, Method::Post, kRulesPath,
-                        optional_header(kIdempotencyKey, idempotency_key), body,
+                        idempotency_header(idempotency_key), body,
                         kCreatedPermissionRules);
 }
 
@@ -61,7 +61,7 @@ CoreResult<void> delete_permission_rule(const ApiClient& client, std::string_vie
                                         const std::optional<std::string>& idempotency_key) {
   const auto path = fmt::format("{}/{}", kRulesPath, encode_path_segment(rule_id));
   TRY(api_delete_with_reason(client, path, reason,
-                             optional_header(kIdempotencyKey, idempotency_key)));
+                             idempotency_header(idempotency_key)));
   return {};
 }
 

@@ -77,21 +77,21 @@ CoreResult<record::Json> create_role(const ApiClient& client, const RoleCreate& 
                                      const std::optional<std::string>& idempotency_key) {
   return send_and_decode_role_detail(
       client, TRY(api_post(client, kRolesPath, role_create_body(create),
-                           optional_header(kIdempotencyKey, idempotency_key))));
+                           idempotency_header(idempotency_key))));
 }
 
 CoreResult<record::Json> update_role(const ApiClient& client, std::string_view key,
                                      const RoleUpdate& update,
                                      const std::optional<std::string>& idempotency_key) {
   auto request = TRY(api_request(client, Method::Patch, role_path(key),
-                                 optional_header(kIdempotencyKey, idempotency_key)));
+                                 idempotency_header(idempotency_key)));
   request.json(role_update_body(update));
   return send_and_decode_role_detail(client, std::move(request));
 }
 
 CoreResult<void> delete_role(const ApiClient& client, std::string_view key,
                              const std::optional<std::string>& idempotency_key) {
-  TRY(api_delete_value(client, role_path(key), optional_header(kIdempotencyKey, idempotency_key)));
+  TRY(api_delete_value(client, role_path(key), idempotency_header(idempotency_key)));
   return {};
 }
 

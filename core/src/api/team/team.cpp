@@ -1,6 +1,6 @@
 #include "api/team/team.hpp"
 
-#include "api/common/idempotency.hpp"
+#include "api/common/headers.hpp"
 #include "client/envelope.hpp"
 #include "client/paging.hpp"
 #include "client/request.hpp"
