@@ -42,4 +42,11 @@ CoreResult<record::Json> api_get_value(const ApiClient& client, std::string_view
   return read_json_response(std::move(reply));
 }
 
+CoreResult<record::Json> api_post_value(const ApiClient& client, std::string_view path,
+                                        const record::Json& body, const HeaderList& extra) {
+  auto request = TRY(api_post(client, path, body, extra));
+  auto reply = TRY(send_with_retry(client, std::move(request)));
+  return read_json_response(std::move(reply));
+}
+
 }  // namespace tessavorin

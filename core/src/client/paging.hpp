@@ -46,4 +46,10 @@ CoreResult<record::Json> api_get_value(const ApiClient& client, std::string_view
                                        const QueryPairs& query = {},
                                        const HeaderList& extra = {});
 
+// POST of a JSON body (compact, members in the order the value holds them) to a plain-JSON
+// endpoint, with optional extra headers: the whole reply as a JSON value, read by
+// `read_json_response`.
+CoreResult<record::Json> api_post_value(const ApiClient& client, std::string_view path,
+                                        const record::Json& body, const HeaderList& extra = {});
+
 }  // namespace tessavorin

@@ -12,7 +12,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "client/api_client.hpp"
+#include "client/request.hpp"
+#include "support/error.hpp"
 #include "support/record.hpp"
 
 namespace tessavorin {
@@ -34,5 +38,15 @@ void write_string_metadata_field(record::Json& body, const std::optional<Metadat
 void write_json_metadata_field(record::Json& body, const record::Json& metadata);
 // As above; no metadata gives the member as null.
 void write_json_metadata_field(record::Json& body, const std::optional<record::Json>& metadata);
+
+// A request whose body is an untyped JSON object (a configuration read from a file, say): the
+// path guard, the authorization, then the body as compact JSON with the members of every
+// object in ascending byte order of their names, and the content type "application/json".
+// Built, not sent: the caller sends it and decodes the reply as its record.
+CoreResult<RequestBuilder> json_body_request(const ApiClient& client, Method method,
+                                             std::string_view path, record::Json body);
+// The same as a POST.
+CoreResult<RequestBuilder> post_json_body(const ApiClient& client, std::string_view path,
+                                          record::Json body);
 
 }  // namespace tessavorin
