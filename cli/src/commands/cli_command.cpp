@@ -43,6 +43,10 @@ args::Converted<CliCommand> convert_boundary(const args::Matches& m) {
   return CliCommand(TRY(boundary_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_agent(const args::Matches& m) {
+  return CliCommand(TRY(agent_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -59,7 +63,7 @@ constexpr TopLevel kTopLevel[] = {
     {"workspace", &convert_workspace},
     {"project", &pending<3>},
     {"library", &pending<4>},
-    {"agent", &pending<5>},
+    {"agent", &convert_agent},
     {"agent-skills", &pending<6>},
     {"skill", &pending<7>},
     {"boundary", &convert_boundary},

@@ -9,6 +9,7 @@
 
 #include "args/matches.hpp"
 #include "commands/actor/actor_command.hpp"
+#include "commands/agent/agent_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
@@ -32,7 +33,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 WorkspaceCommand,   //  2 workspace
                                 PendingGroup<3>,    //  3 project
                                 PendingGroup<4>,    //  4 library
-                                PendingGroup<5>,    //  5 agent
+                                AgentCommand,       //  5 agent
                                 PendingGroup<6>,    //  6 agent-skills
                                 PendingGroup<7>,    //  7 skill
                                 BoundaryCommand,    //  8 boundary

@@ -153,31 +153,37 @@ Result<void> write_stdout(std::string_view text) {
   return {};
 }
 
-Result<std::string> read_text_arg(std::string_view path, std::string_view what) {
-  std::expected<std::string, OsError> content;
-  std::string context;
-  if (path == "-") {
-    context = fmt::format("read {} from standard input", what);
-    content = read_all(STDIN_FILENO);
-  } else {
-    context = fmt::format("read {} {}", what, path);
-    std::string name(path);
-    int fd;
-    do {
-      fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-      content = std::unexpected(os_error(errno));
-    } else {
-      content = read_all(fd);
-      ::close(fd);
-    }
-  }
+namespace {
+
+Result<std::string> checked_text(std::expected<std::string, OsError> content, std::string context) {
   if (!content) return std::unexpected(Error(content.error().text).context(std::move(context)));
   if (!text::is_valid_utf8(*content)) {
     return std::unexpected(Error("not valid UTF-8").context(std::move(context)));
   }
   return std::move(*content);
+}
+
+}  // namespace
+
+Result<std::string> read_text_file_arg(std::string_view path, std::string_view what) {
+  std::expected<std::string, OsError> content;
+  std::string name(path);
+  int fd;
+  do {
+    fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    content = std::unexpected(os_error(errno));
+  } else {
+    content = read_all(fd);
+    ::close(fd);
+  }
+  return checked_text(std::move(content), fmt::format("read {} {}", what, path));
+}
+
+Result<std::string> read_text_arg(std::string_view path, std::string_view what) {
+  if (path != "-") return read_text_file_arg(path, what);
+  return checked_text(read_all(STDIN_FILENO), fmt::format("read {} from standard input", what));
 }
 
 }  // namespace tessavorin

@@ -32,5 +32,8 @@ Result<void> write_stdout(std::string_view text);
 // No trimming and no size limit. Failures: "read {what} from standard input" or
 // "read {what} {path}" over the operating system's error or "not valid UTF-8".
 Result<std::string> read_text_arg(std::string_view path, std::string_view what);
+// The whole text of the file at `path` ("-" is a file name like any other). Failures:
+// "read {what} {path}" over the operating system's error or "not valid UTF-8".
+Result<std::string> read_text_file_arg(std::string_view path, std::string_view what);
 
 }  // namespace tessavorin

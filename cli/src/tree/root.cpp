@@ -1,6 +1,7 @@
 #include "tree/root.hpp"
 
 #include "commands/actor/actor_command.hpp"
+#include "commands/agent/agent_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
@@ -36,7 +37,9 @@ constexpr Command kTopLevel[] = {
         .builder(&build_workspace_commands),
     args::group("project").about("Manage projects within a workspace").aliases("proj"),
     args::group("library").about("Browse and manage Library files and folders").aliases("lib"),
-    args::group("agent").about("Manage agents, their versions, and their workspace bindings"),
+    args::group("agent")
+        .about("Manage agents, their versions, and their workspace bindings")
+        .builder(&build_agent_commands),
     args::group("agent-skills")
         .about("Install the skills bundled with this CLI into coding agents (Claude Code, Codex, "
                "Gemini CLI, opencode), so they know how to drive it"),
