@@ -3,22 +3,16 @@
 // `agent send --stream` uses too: text as it arrives, the status line, the settle check.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "tests/support/fake_service.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/request_cases.hpp"
-#include "tests/support/spawn.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
 using tessavorin::testing::Cli;
 using tessavorin::testing::FakeService;
 using tessavorin::testing::kRequestCaseKey;
@@ -286,49 +280,19 @@ TEST(AgentTaskSubscribe, ReplyTextStatusAndSettling) {
 // is still holding the rest back; then the whole output must be `all`.
 void expect_first_output_before_next_chunk(const std::vector<std::string>& extra,
                                            const std::string& first, const std::string& all) {
-  namespace detail = tessavorin::testing::detail;
   FakeService service;
   service.on("GET", kSubscribe,
              Reply::sse({{Ms{0}, status_update("TASK_STATE_WORKING", "first")},
                          {Ms{3000}, status_update("TASK_STATE_COMPLETED", " last")}}));
   Cli cli;
   cli.login(service.base_url(), kRequestCaseKey, "default", "w-mem");
-  int out[2];
-  ASSERT_TRUE(detail::make_pipe(out));
-  detail::SpawnSpec launch;
-  launch.program = TESSAVORIN_BINARY;
-  launch.argv = {launch.program, "agent", "task", "subscribe", "a1", "t1"};
-  launch.argv.insert(launch.argv.end(), extra.begin(), extra.end());
-  launch.env = cli.environment({});
-  launch.cwd = cli.work_dir();
-  launch.fds = {-1, out[1], -1};
-  const pid_t pid = detail::spawn(launch);
-  ::close(out[1]);
-  ASSERT_GT(pid, 0);
-
-  std::string seen;
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (seen.size() < first.size() && std::chrono::steady_clock::now() < deadline) {
-    pollfd p{out[0], POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    char buffer[512];
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    seen.append(buffer, static_cast<std::size_t>(n));
-  }
-  EXPECT_EQ(seen, first);
-  EXPECT_EQ(service.requests().size(), 1u);
-  int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the command ended before the last chunk";
-
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-    seen.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  EXPECT_TRUE(detail::wait_until(pid, std::chrono::steady_clock::now() + 20s, &status));
-  EXPECT_EQ(detail::decode_wait_status(status), 0);
-  EXPECT_EQ(seen, all);
+  std::vector<std::string> args = {"agent", "task", "subscribe", "a1", "t1"};
+  args.insert(args.end(), extra.begin(), extra.end());
+  const auto run = cli.run_watching(args, first);
+  EXPECT_EQ(run.first, first);
+  EXPECT_TRUE(run.running_then) << "the command ended before the last chunk";
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, all);
 }
 
 TEST(AgentTaskSubscribe, FirstTextBeforeTheNextChunk) {

@@ -11,6 +11,9 @@
 //
 // None of the calls adds a context of its own; the command names the operation.
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,16 +28,19 @@
 
 namespace tessavorin {
 
-// One agent: its identity and the configuration of the version it carries.
-inline constexpr record::Field kAgentFields[] = {
-    record::required("id", record::kString),
-    record::required("name", record::kString),
-    record::optional("description", record::kString),
-    record::optional("metadata", record::kAny),
-    record::optional("version", record::kU64),
-    record::optional("latest_version", record::kU64),
-    record::optional("custom_id", record::kString),
-    record::optional("actor_id", record::kString),
+namespace agent_fields {
+
+// The fields of a table made of several runs, in order.
+template <std::size_t... N>
+constexpr auto join(const std::array<record::Field, N>&... runs) {
+  std::array<record::Field, (N + ...)> out{};
+  std::size_t at = 0;
+  ((std::ranges::copy(runs, out.begin() + at), at += N), ...);
+  return out;
+}
+
+// The configuration an agent's version carries, shared by the agent and its versions.
+inline constexpr std::array<record::Field, 10> kConfiguration = {
     record::optional("model", record::kString),
     record::optional("system_prompt", record::kString),
     record::optional("capabilities", record::kAny),
@@ -45,25 +51,32 @@ inline constexpr record::Field kAgentFields[] = {
     record::optional("model_settings", record::kAny),
     record::optional("runtime_bindings", record::kAny),
     record::optional("created_at", record::kString),
-    record::optional("updated_at", record::kString),
 };
+
+}  // namespace agent_fields
+
+// One agent: its identity and the configuration of the version it carries.
+inline constexpr auto kAgentFields = agent_fields::join(
+    std::array{
+        record::required("id", record::kString),
+        record::required("name", record::kString),
+        record::optional("description", record::kString),
+        record::optional("metadata", record::kAny),
+        record::optional("version", record::kU64),
+        record::optional("latest_version", record::kU64),
+        record::optional("custom_id", record::kString),
+        record::optional("actor_id", record::kString),
+    },
+    agent_fields::kConfiguration, std::array{record::optional("updated_at", record::kString)});
 inline constexpr record::RecordSchema kAgent{"Agent", kAgentFields, record::Unknown::Keep, false};
 
 // One numbered configuration version of an agent.
-inline constexpr record::Field kAgentVersionFields[] = {
-    record::required("version", record::kU64),
-    record::optional("agent_id", record::kString),
-    record::optional("model", record::kString),
-    record::optional("system_prompt", record::kString),
-    record::optional("capabilities", record::kAny),
-    record::optional("policies", record::kAny),
-    record::optional("output", record::kAny),
-    record::optional("subagents", record::kAny),
-    record::optional("skills", record::kAny),
-    record::optional("model_settings", record::kAny),
-    record::optional("runtime_bindings", record::kAny),
-    record::optional("created_at", record::kString),
-};
+inline constexpr auto kAgentVersionFields = agent_fields::join(
+    std::array{
+        record::required("version", record::kU64),
+        record::optional("agent_id", record::kString),
+    },
+    agent_fields::kConfiguration);
 inline constexpr record::RecordSchema kAgentVersion{"AgentVersion", kAgentVersionFields,
                                                     record::Unknown::Keep, false};
 
