@@ -79,7 +79,6 @@ printf '[profiles.default]\napi_key = "%s"\nlogin_method = "api_key"\n' "$key" \
 chmod 600 "$TESSAVORIN_CONFIG_DIR/credentials.toml"
 
 body='{"message":{"role":"ROLE_USER","messageId":"cli-0-0-0","parts":[{"text":"hi"}]}}'
-warm() { for _ in 1 2 3; do "$@" >/dev/null 2>&1; done; }
 
 tsv=("$bin" agent send a1 --text hi --stream)
 crl=(curl -sS -N -X POST -H "authorization: Bearer $key" -H "content-type: application/json"
@@ -89,17 +88,5 @@ crl=(curl -sS -N -X POST -H "authorization: Bearer $key" -H "content-type: appli
   echo "tessavorin agent send --stream failed" >&2
   exit 1
 }
-warm "${tsv[@]}"
-warm "${crl[@]}"
-read -r t_first t_first_mean t_total t_total_mean < <("$work/firstbyte" "$runs" "${tsv[@]}")
-read -r c_first c_first_mean c_total c_total_mean < <("$work/firstbyte" "$runs" "${crl[@]}")
-
 echo "stream: first text after ${first_ms} ms, then ${tokens} pieces every ${gap_ms} ms; ${runs} runs"
-printf '%-28s %14s %14s\n' "" "first byte ms" "total ms"
-printf '%-28s %7s (%5s) %7s (%5s)   median (mean)\n' "curl -N" "$c_first" "$c_first_mean" \
-  "$c_total" "$c_total_mean"
-printf '%-28s %7s (%5s) %7s (%5s)\n' "tessavorin agent send" "$t_first" "$t_first_mean" \
-  "$t_total" "$t_total_mean"
-awk -v t="$t_first" -v c="$c_first" -v tt="$t_total" -v ct="$c_total" 'BEGIN {
-  printf "first byte: %+.2f ms over curl (%.2f x); total: %+.2f ms (%.2f x)\n",
-         t - c, t / c, tt - ct, tt / ct }'
+compare_first_byte "$runs" "tessavorin agent send" tsv crl

@@ -94,3 +94,22 @@ int main(int argc, char **argv) {
 EOF
   cc -O2 -o "$work/firstbyte" "$work/firstbyte.c"
 }
+
+# Times two commands with $work/firstbyte after a short warm-up and prints the comparison:
+# compare_first_byte RUNS OURS_LABEL OURS_ARRAY CURL_ARRAY (the arrays by name).
+compare_first_byte() {
+  local runs=$1 label=$2
+  local -n ours=$3 theirs=$4
+  local t_first t_first_mean t_total t_total_mean c_first c_first_mean c_total c_total_mean
+  for _ in 1 2 3; do "${ours[@]}" >/dev/null 2>&1; "${theirs[@]}" >/dev/null 2>&1; done
+  read -r t_first t_first_mean t_total t_total_mean < <("$work/firstbyte" "$runs" "${ours[@]}")
+  read -r c_first c_first_mean c_total c_total_mean < <("$work/firstbyte" "$runs" "${theirs[@]}")
+  printf '%-28s %14s %14s\n' "" "first byte ms" "total ms"
+  printf '%-28s %7s (%5s) %7s (%5s)   median (mean)\n' "curl -N" "$c_first" "$c_first_mean" \
+    "$c_total" "$c_total_mean"
+  printf '%-28s %7s (%5s) %7s (%5s)\n' "$label" "$t_first" "$t_first_mean" "$t_total" \
+    "$t_total_mean"
+  awk -v t="$t_first" -v c="$c_first" -v tt="$t_total" -v ct="$c_total" 'BEGIN {
+    printf "first byte: %+.2f ms over curl (%.2f x); total: %+.2f ms (%.2f x)\n",
+           t - c, t / c, tt - ct, tt / ct }'
+}

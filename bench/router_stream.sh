@@ -133,23 +133,10 @@ printf '[profiles.bench]\napi_key = "tsk_bench_0123456789"\nlogin_method = "api_
 chmod 600 "$TESSAVORIN_CONFIG_DIR/credentials.toml"
 
 body='{"messages":[{"content":"hi","role":"user"}],"model":"m","stream":true}'
-warm() { for _ in 1 2 3; do "$@" >/dev/null 2>&1; done; }
 
 tsv=("$bin" router chat hi --model m --stream)
 crl=(curl -sS -N -X POST -H "authorization: Bearer tsk_bench_0123456789"
      -H "content-type: application/json" -H "accept: text/event-stream"
      --data "$body" "$base/router/openai/v1/chat/completions")
-warm "${tsv[@]}"
-warm "${crl[@]}"
-read -r t_first t_first_mean t_total t_total_mean < <("$work/firstbyte" "$runs" "${tsv[@]}")
-read -r c_first c_first_mean c_total c_total_mean < <("$work/firstbyte" "$runs" "${crl[@]}")
-
 echo "stream: first token after ${first_ms} ms, then ${tokens} tokens every ${gap_ms} ms; ${runs} runs"
-printf '%-28s %14s %14s\n' "" "first byte ms" "total ms"
-printf '%-28s %7s (%5s) %7s (%5s)   median (mean)\n' "curl -N" "$c_first" "$c_first_mean" \
-  "$c_total" "$c_total_mean"
-printf '%-28s %7s (%5s) %7s (%5s)\n' "tessavorin router chat" "$t_first" "$t_first_mean" \
-  "$t_total" "$t_total_mean"
-awk -v t="$t_first" -v c="$c_first" -v tt="$t_total" -v ct="$c_total" 'BEGIN {
-  printf "first byte: %+.2f ms over curl (%.2f x); total: %+.2f ms (%.2f x)\n",
-         t - c, t / c, tt - ct, tt / ct }'
+compare_first_byte "$runs" "tessavorin router chat" tsv crl

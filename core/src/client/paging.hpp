@@ -26,6 +26,11 @@ namespace tessavorin {
 void page_query(QueryPairs& query, std::optional<std::uint32_t> page_size,
                 const std::optional<std::string>& continuation_token);
 
+// The query of a list filtered by a partial name: page_query, then `name_fuzzy` when given.
+QueryPairs name_filtered_page_query(std::optional<std::uint32_t> page_size,
+                                    const std::optional<std::string>& continuation_token,
+                                    const std::optional<std::string>& name_fuzzy);
+
 // Decimal text of a signed 64-bit number ("-" before a negative one, nothing else).
 std::string format_i64(std::int64_t value);
 

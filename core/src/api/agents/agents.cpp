@@ -30,10 +30,8 @@ CoreResult<record::Json> get_record(const ApiClient& client, std::string_view pa
 }  // namespace
 
 QueryPairs agent_list_query(const AgentListOptions& options) {
-  QueryPairs pairs;
-  page_query(pairs, options.page_size, options.continuation_token);
-  if (options.name_fuzzy) pairs.emplace_back("name_fuzzy", *options.name_fuzzy);
-  return pairs;
+  return name_filtered_page_query(options.page_size, options.continuation_token,
+                                  options.name_fuzzy);
 }
 
 std::string agent_path(std::string_view id) {
