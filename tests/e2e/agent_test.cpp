@@ -312,6 +312,17 @@ TEST(AgentCommand, FailuresBeforeAndOfTheRequest) {
        .err = "Error: fork agent `s1`\n\nCaused by:\n    custom_id taken [CONFLICT]\n"
               "    HTTP 409 Conflict\n",
        .err_is_prefix = true},
+      {.name = "a card failure holding an A2A error document is shown readably",
+       .args = {"agent", "card", "a1"},
+       .routes = {{"GET", "/api/v3/workspaces/w-mem/agents/a1/.well-known/agent-card.json",
+                   Reply::api_error(404, "NOT_FOUND",
+                                    R"({"error":{"message":"Agent not bound","details":)"
+                                    R"([{"reason":"UNBOUND"}]}})")}},
+       .requests = {{"GET", "/api/v3/workspaces/w-mem/agents/a1/.well-known/agent-card.json", ""}},
+       .status = 1,
+       .err = "Error: get agent card of `a1` in workspace `w-mem`\n\nCaused by:\n    Agent not "
+              "bound (UNBOUND) [NOT_FOUND]\n    HTTP 404 Not Found\n",
+       .err_is_prefix = true},
       {.name = "bind without any workspace",
        .args = {"agent", "bind", "a1"},
        .status = 1,
