@@ -24,3 +24,92 @@ start_fake_service() {
   base=$(head -n1 "$work/url")
   [[ -n "$base" ]] || { echo "the fake service did not start" >&2; exit 1; }
 }
+
+# Builds $work/firstbyte: `firstbyte RUNS COMMAND...` runs the command RUNS times with standard
+# output on a pipe and prints the median and mean time (ms) from start to the first byte on that
+# pipe and to the command's exit: "first-median first-mean total-median total-mean".
+build_first_byte_timer() {
+  cat >"$work/firstbyte.c" <<'EOF'
+/* Runs a command RUNS times with standard output on a pipe and prints the median and mean time
+   (ms) from start to the first byte on that pipe and to the command's exit. */
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+static double now_ms(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+static int cmp(const void *a, const void *b) {
+  double x = *(const double *)a, y = *(const double *)b;
+  return x < y ? -1 : x > y;
+}
+
+int main(int argc, char **argv) {
+  int runs = atoi(argv[1]);
+  char **cmd = argv + 2;
+  double *first = calloc((size_t)runs, sizeof *first), *total = calloc((size_t)runs, sizeof *total);
+  for (int i = 0; i < runs; ++i) {
+    int p[2];
+    if (pipe(p) != 0) return 1;
+    double start = now_ms();
+    pid_t pid = fork();
+    if (pid == 0) {
+      dup2(p[1], 1);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, 2);
+      close(p[0]);
+      close(p[1]);
+      execvp(cmd[0], cmd);
+      _exit(127);
+    }
+    close(p[1]);
+    char buf[4096];
+    ssize_t n;
+    first[i] = -1;
+    while ((n = read(p[0], buf, sizeof buf)) > 0) {
+      if (first[i] < 0) first[i] = now_ms() - start;
+    }
+    close(p[0]);
+    int status;
+    waitpid(pid, &status, 0);
+    total[i] = now_ms() - start;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || first[i] < 0) {
+      fprintf(stderr, "%s failed (status %d)\n", cmd[0], status);
+      return 1;
+    }
+  }
+  double fs = 0, ts = 0;
+  for (int i = 0; i < runs; ++i) fs += first[i], ts += total[i];
+  qsort(first, (size_t)runs, sizeof *first, cmp);
+  qsort(total, (size_t)runs, sizeof *total, cmp);
+  printf("%.2f %.2f %.2f %.2f\n", first[runs / 2], fs / runs, total[runs / 2], ts / runs);
+  return 0;
+}
+EOF
+  cc -O2 -o "$work/firstbyte" "$work/firstbyte.c"
+}
+
+# Times two commands with $work/firstbyte after a short warm-up and prints the comparison:
+# compare_first_byte RUNS OURS_LABEL OURS_ARRAY CURL_ARRAY (the arrays by name).
+compare_first_byte() {
+  local runs=$1 label=$2
+  local -n ours=$3 theirs=$4
+  local t_first t_first_mean t_total t_total_mean c_first c_first_mean c_total c_total_mean
+  for _ in 1 2 3; do "${ours[@]}" >/dev/null 2>&1; "${theirs[@]}" >/dev/null 2>&1; done
+  read -r t_first t_first_mean t_total t_total_mean < <("$work/firstbyte" "$runs" "${ours[@]}")
+  read -r c_first c_first_mean c_total c_total_mean < <("$work/firstbyte" "$runs" "${theirs[@]}")
+  printf '%-28s %14s %14s\n' "" "first byte ms" "total ms"
+  printf '%-28s %7s (%5s) %7s (%5s)   median (mean)\n' "curl -N" "$c_first" "$c_first_mean" \
+    "$c_total" "$c_total_mean"
+  printf '%-28s %7s (%5s) %7s (%5s)\n' "$label" "$t_first" "$t_first_mean" "$t_total" \
+    "$t_total_mean"
+  awk -v t="$t_first" -v c="$c_first" -v tt="$t_total" -v ct="$c_total" 'BEGIN {
+    printf "first byte: %+.2f ms over curl (%.2f x); total: %+.2f ms (%.2f x)\n",
+           t - c, t / c, tt - ct, tt / ct }'
+}

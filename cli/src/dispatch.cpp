@@ -6,6 +6,7 @@
 #include "commands/access/access_command.hpp"
 #include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
+#include "commands/agent/agent_command.hpp"
 #include "commands/api_key/api_key_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
@@ -90,6 +91,8 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
           return run_team_command(std::move(value), std::move(profile), std::move(base_url));
         } else if constexpr (std::is_same_v<T, ApiKeyCommand>) {
           return run_api_key_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, AgentCommand>) {
+          return run_agent_command(std::move(value), std::move(profile), std::move(base_url));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(

@@ -2,11 +2,7 @@
 // streamed replies as they arrive, gateway failures, and the checks made before any request.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,11 +10,9 @@
 
 #include "tests/support/fake_service.hpp"
 #include "tests/support/process.hpp"
-#include "tests/support/spawn.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
 using tessavorin::testing::Cli;
 using tessavorin::testing::FakeService;
 using tessavorin::testing::Ms;
@@ -653,47 +647,17 @@ TEST(RouterStreams, PrintedAsTheyArrive) {
 
 // The first piece of text is on standard output while the gateway is still writing the rest.
 TEST(RouterStreams, FirstTextBeforeTheLastChunk) {
-  namespace detail = tessavorin::testing::detail;
   Gateway gw;
   gw.service.on(
       "POST", kChat,
       Reply::sse(
           {{Ms{0}, events({R"({"choices":[{"delta":{"content":"first"}}]})"})},
            {Ms{3000}, events({R"({"choices":[{"delta":{"content":" last"}}]})", "[DONE]"})}}));
-  int out[2];
-  ASSERT_TRUE(detail::make_pipe(out));
-  detail::SpawnSpec launch;
-  launch.program = TESSAVORIN_BINARY;
-  launch.argv = {launch.program, "router", "chat", "hi", "--model", "m", "--stream"};
-  launch.env = gw.cli.environment({});
-  launch.cwd = gw.cli.work_dir();
-  launch.fds = {-1, out[1], -1};
-  const pid_t pid = detail::spawn(launch);
-  ::close(out[1]);
-  ASSERT_GT(pid, 0);
-
-  std::string seen;
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (seen.find("first") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    pollfd p{out[0], POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    char buffer[256];
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    seen.append(buffer, static_cast<std::size_t>(n));
-  }
-  EXPECT_EQ(seen, "first");
-  int status = 0;
-  EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the command ended before the last chunk";
-
-  char buffer[256];
-  ssize_t n;
-  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-    seen.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  EXPECT_TRUE(detail::wait_until(pid, std::chrono::steady_clock::now() + 20s, &status));
-  EXPECT_EQ(detail::decode_wait_status(status), 0);
-  EXPECT_EQ(seen, "first last\n");
+  const auto run = gw.cli.run_watching({"router", "chat", "hi", "--model", "m", "--stream"}, "first");
+  EXPECT_EQ(run.first, "first");
+  EXPECT_TRUE(run.running_then) << "the command ended before the last chunk";
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "first last\n");
 }
 
 }  // namespace

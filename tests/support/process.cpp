@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -285,6 +286,49 @@ RunResult Cli::run_with(const RunOptions& options) const {
                   << result;
   }
   return result;
+}
+
+WatchedRun Cli::run_watching(std::vector<std::string> args, std::string_view awaited) const {
+  WatchedRun run;
+  int out[2];
+  if (!detail::make_pipe(out)) return run;
+  detail::SpawnSpec launch;
+  launch.program = TESSAVORIN_BINARY;
+  launch.argv.push_back(launch.program);
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+  launch.env = environment({});
+  launch.cwd = work_;
+  launch.fds = {-1, out[1], -1};
+  const pid_t pid = detail::spawn(launch);
+  close_fd(out[1]);
+  if (pid < 0) {
+    close_fd(out[0]);
+    return run;
+  }
+
+  const auto deadline = steady_clock::now() + seconds(20);
+  char buffer[4096];
+  while (run.out.find(awaited) == std::string::npos && steady_clock::now() < deadline) {
+    pollfd p{out[0], POLLIN, 0};
+    if (poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    run.out.append(buffer, static_cast<std::size_t>(n));
+  }
+  run.first = run.out;
+  int status = 0;
+  run.running_then = waitpid(pid, &status, WNOHANG) == 0;
+  ssize_t n;
+  while ((n = read(out[0], buffer, sizeof buffer)) > 0) {
+    run.out.append(buffer, static_cast<std::size_t>(n));
+  }
+  close_fd(out[0]);
+  if (!run.running_then) {
+    run.status = detail::decode_wait_status(status);
+  } else if (!detail::wait_until(pid, steady_clock::now() + seconds(20), &run.status)) {
+    ADD_FAILURE() << "timed out and killed: " << detail::describe(launch.program, args);
+  }
+  return run;
 }
 
 fs::path Cli::resolve(const fs::path& path) const {

@@ -48,6 +48,14 @@ struct RunOptions {
   std::optional<std::string> program;        // default: the built tessavorin binary
 };
 
+// A run whose standard output was watched while the program wrote it (see Cli::run_watching).
+struct WatchedRun {
+  std::string first;         // standard output when the awaited text had arrived
+  bool running_then = false;  // the program had not exited by then
+  int status = -1;           // exit status, as in RunResult
+  std::string out;           // the whole standard output
+};
+
 // One test's sandbox: a temporary directory holding `home/` (HOME) and `work/` (the default
 // working directory), removed with everything in it when the Cli is destroyed. The environment
 // of every run is built from scratch: PATH, LANG=C.UTF-8, HOME and TESSAVORIN_CONFIG_DIR
@@ -77,6 +85,11 @@ class Cli {
 
   RunResult run(std::vector<std::string> args, std::string stdin_data = {}) const;
   RunResult run_with(const RunOptions& options) const;
+  // Runs the program with standard output on a pipe (standard input and error closed) and
+  // reads it until it holds `awaited`, the pipe ends or 20 seconds pass; notes whether the
+  // program was still running then, and reads the rest. For showing that a streamed reply is
+  // printed while the service is still sending it.
+  WatchedRun run_watching(std::vector<std::string> args, std::string_view awaited) const;
 
   // Writes config.toml and credentials.toml (the latter with mode 0600) in the exact shape the
   // program writes them, as after `auth login` of `profile` against `base_url`: the profile

@@ -87,6 +87,10 @@ args::Converted<CliCommand> convert_api_key(const args::Matches& m) {
   return CliCommand(TRY(api_key_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_agent(const args::Matches& m) {
+  return CliCommand(TRY(agent_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -103,7 +107,7 @@ constexpr TopLevel kTopLevel[] = {
     {"workspace", &convert_workspace},
     {"project", &convert_project},
     {"library", &pending<4>},
-    {"agent", &pending<5>},
+    {"agent", &convert_agent},
     {"agent-skills", &pending<6>},
     {"skill", &pending<7>},
     {"boundary", &convert_boundary},

@@ -11,6 +11,7 @@
 #include "commands/access/access_command.hpp"
 #include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
+#include "commands/agent/agent_command.hpp"
 #include "commands/api_key/api_key_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
@@ -43,7 +44,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 WorkspaceCommand,   //  2 workspace
                                 ProjectCommand,     //  3 project
                                 PendingGroup<4>,    //  4 library
-                                PendingGroup<5>,    //  5 agent
+                                AgentCommand,       //  5 agent
                                 PendingGroup<6>,    //  6 agent-skills
                                 PendingGroup<7>,    //  7 skill
                                 BoundaryCommand,    //  8 boundary

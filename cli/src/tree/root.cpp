@@ -3,6 +3,7 @@
 #include "commands/access/access_command.hpp"
 #include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
+#include "commands/agent/agent_command.hpp"
 #include "commands/api_key/api_key_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
@@ -50,7 +51,9 @@ constexpr Command kTopLevel[] = {
         .aliases("proj")
         .builder(&build_project_commands),
     args::group("library").about("Browse and manage Library files and folders").aliases("lib"),
-    args::group("agent").about("Manage agents, their versions, and their workspace bindings"),
+    args::group("agent")
+        .about("Manage agents, their versions, and their workspace bindings")
+        .builder(&build_agent_commands),
     args::group("agent-skills")
         .about("Install the skills bundled with this CLI into coding agents (Claude Code, Codex, "
                "Gemini CLI, opencode), so they know how to drive it"),

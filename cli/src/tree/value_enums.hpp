@@ -331,4 +331,14 @@ std::expected<VersionSelector, std::string> parse_version_selector(std::string_v
 // The display texts of an error and its causes, outermost first.
 std::vector<std::string> error_chain_texts(const Error& error);
 
+// The value parser of an option that takes one word of a value enumeration: the engine checks
+// the word against the names, lists them with their help texts in `--help` and in the refusal
+// of another word, and stores the enumeration value.
+//
+//   Arg::option("rating").parser(value_enum_parser<FeedbackRating>())
+template <class E>
+constexpr args::ValueParser value_enum_parser() {
+  return args::one_of<&parse_value_enum<E>>(kEngineWords<E>);
+}
+
 }  // namespace tessavorin

@@ -26,6 +26,11 @@ namespace tessavorin {
 void page_query(QueryPairs& query, std::optional<std::uint32_t> page_size,
                 const std::optional<std::string>& continuation_token);
 
+// The query of a list filtered by a partial name: page_query, then `name_fuzzy` when given.
+QueryPairs name_filtered_page_query(std::optional<std::uint32_t> page_size,
+                                    const std::optional<std::string>& continuation_token,
+                                    const std::optional<std::string>& name_fuzzy);
+
 // Decimal text of a signed 64-bit number ("-" before a negative one, nothing else).
 std::string format_i64(std::int64_t value);
 
@@ -45,5 +50,11 @@ CoreResult<record::Json> api_delete_value(const ApiClient& client, std::string_v
 CoreResult<record::Json> api_get_value(const ApiClient& client, std::string_view path,
                                        const QueryPairs& query = {},
                                        const HeaderList& extra = {});
+
+// POST of a JSON body (compact, members in the order the value holds them) to a plain-JSON
+// endpoint, with optional extra headers: the whole reply as a JSON value, read by
+// `read_json_response`.
+CoreResult<record::Json> api_post_value(const ApiClient& client, std::string_view path,
+                                        const record::Json& body, const HeaderList& extra = {});
 
 }  // namespace tessavorin

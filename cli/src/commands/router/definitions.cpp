@@ -7,6 +7,7 @@
 #include <limits>
 #include <system_error>
 
+#include "tree/enum_parser.hpp"
 #include "tree/text_parsers.hpp"
 #include "tree/value_enums.hpp"
 
@@ -61,7 +62,7 @@ constexpr Arg kGenerateArgs[] = {
 constexpr Arg kModelsArgs[] = {
     Arg::option("protocol")
         .value_name("PROTOCOL")
-        .parser(args::one_of<&parse_router_protocol>(kEngineWords<RouterProtocol>))
+        .parser(value_enum_parser<RouterProtocol>())
         .help("Show only the models of one protocol"),
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "output/json_output.hpp"
+#include "output/stdout_lock.hpp"
 #include "support/record.hpp"
 #include "support/text.hpp"
 
@@ -15,16 +16,6 @@ namespace {
 using record::Json;
 
 bool is_done_marker(std::string_view data) { return text::trim(data) == "[DONE]"; }
-
-// Standard output held by this thread, so that nothing else the process writes lands inside
-// the reply.
-class StdoutLock {
- public:
-  StdoutLock() { flockfile(stdout); }
-  ~StdoutLock() { funlockfile(stdout); }
-  StdoutLock(const StdoutLock&) = delete;
-  StdoutLock& operator=(const StdoutLock&) = delete;
-};
 
 const Json* member(const Json& object, std::string_view name) {
   if (!object.is_object()) return nullptr;

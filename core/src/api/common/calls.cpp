@@ -23,4 +23,17 @@ CoreResult<ApiReply> api_delete_with_reason(const ApiClient& client, std::string
   return send_api(client, std::move(request));
 }
 
+CoreResult<RequestBuilder> json_body_request(const ApiClient& client, Method method,
+                                             std::string_view path, record::Json body) {
+  auto request = TRY(api_request(client, method, path));
+  record::sort_keys(body);
+  request.json(body);
+  return request;
+}
+
+CoreResult<RequestBuilder> post_json_body(const ApiClient& client, std::string_view path,
+                                          record::Json body) {
+  return json_body_request(client, Method::Post, path, std::move(body));
+}
+
 }  // namespace tessavorin

@@ -18,6 +18,7 @@
 
 #include "client/api_client.hpp"
 #include "client/envelope.hpp"
+#include "client/request.hpp"
 #include "support/error.hpp"
 #include "support/record.hpp"
 
@@ -33,5 +34,15 @@ CoreResult<record::Json> send_json_body(const ApiClient& client, Method method,
 CoreResult<ApiReply> api_delete_with_reason(const ApiClient& client, std::string_view path,
                                             const std::optional<std::string>& reason,
                                             const HeaderList& extra);
+
+// A request whose body is an untyped JSON object (a configuration read from a file, say): the
+// path guard, the authorization, then the body as compact JSON with the members of every
+// object in ascending byte order of their names, and the content type "application/json".
+// Built, not sent: the caller sends it and decodes the reply as its record.
+CoreResult<RequestBuilder> json_body_request(const ApiClient& client, Method method,
+                                             std::string_view path, record::Json body);
+// The same as a POST.
+CoreResult<RequestBuilder> post_json_body(const ApiClient& client, std::string_view path,
+                                          record::Json body);
 
 }  // namespace tessavorin

@@ -14,10 +14,7 @@ constexpr std::string_view kWorkspacesPath = "/api/v3/workspaces";
 }  // namespace
 
 QueryPairs workspace_list_query_pairs(const WorkspaceListQuery& query) {
-  QueryPairs pairs;
-  page_query(pairs, query.page_size, query.continuation_token);
-  if (query.name_fuzzy) pairs.emplace_back("name_fuzzy", *query.name_fuzzy);
-  return pairs;
+  return name_filtered_page_query(query.page_size, query.continuation_token, query.name_fuzzy);
 }
 
 std::string workspace_path(std::string_view id) {
