@@ -9,6 +9,7 @@
 #include "api/agents/a2a/tasks.hpp"
 #include "api/agents/agents.hpp"
 #include "api/common/body.hpp"
+#include "api/common/calls.hpp"
 #include "commands/agent/config_file.hpp"
 #include "support/record.hpp"
 

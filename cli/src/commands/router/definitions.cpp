@@ -7,9 +7,8 @@
 #include <limits>
 #include <system_error>
 
-#include "tree/enum_parser.hpp"
-#include "tree/text_parsers.hpp"
 #include "tree/value_enums.hpp"
+#include "tree/text_parsers.hpp"
 
 namespace tessavorin {
 
