@@ -7,6 +7,7 @@
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
+#include "commands/library/library_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
@@ -54,6 +55,8 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
           return run_actor_command(std::move(value), std::move(profile), std::move(base_url));
         } else if constexpr (std::is_same_v<T, BoundaryCommand>) {
           return run_boundary_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, LibraryCommand>) {
+          return run_library_command(std::move(value), std::move(profile), std::move(base_url));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(

@@ -43,6 +43,10 @@ args::Converted<CliCommand> convert_boundary(const args::Matches& m) {
   return CliCommand(TRY(boundary_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_library(const args::Matches& m) {
+  return CliCommand(TRY(library_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -58,7 +62,7 @@ constexpr TopLevel kTopLevel[] = {
     {"actor", &convert_actor},
     {"workspace", &convert_workspace},
     {"project", &pending<3>},
-    {"library", &pending<4>},
+    {"library", &convert_library},
     {"agent", &pending<5>},
     {"agent-skills", &pending<6>},
     {"skill", &pending<7>},

@@ -12,6 +12,7 @@
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
+#include "commands/library/library_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
@@ -31,7 +32,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 ActorCommand,       //  1 actor
                                 WorkspaceCommand,   //  2 workspace
                                 PendingGroup<3>,    //  3 project
-                                PendingGroup<4>,    //  4 library
+                                LibraryCommand,     //  4 library
                                 PendingGroup<5>,    //  5 agent
                                 PendingGroup<6>,    //  6 agent-skills
                                 PendingGroup<7>,    //  7 skill

@@ -4,6 +4,7 @@
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
+#include "commands/library/library_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
@@ -35,7 +36,10 @@ constexpr Command kTopLevel[] = {
         .aliases("ws")
         .builder(&build_workspace_commands),
     args::group("project").about("Manage projects within a workspace").aliases("proj"),
-    args::group("library").about("Browse and manage Library files and folders").aliases("lib"),
+    args::group("library")
+        .about("Browse and manage Library files and folders")
+        .aliases("lib")
+        .builder(&build_library_commands),
     args::group("agent").about("Manage agents, their versions, and their workspace bindings"),
     args::group("agent-skills")
         .about("Install the skills bundled with this CLI into coding agents (Claude Code, Codex, "

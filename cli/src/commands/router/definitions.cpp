@@ -2,13 +2,13 @@
 
 #include "commands/router/router_command.hpp"
 
-#include <array>
 #include <charconv>
 #include <cstdint>
 #include <limits>
 #include <system_error>
 
 #include "tree/text_parsers.hpp"
+#include "tree/enum_words.hpp"
 #include "tree/value_enums.hpp"
 
 namespace tessavorin {
@@ -17,14 +17,6 @@ namespace {
 
 using args::Arg;
 using args::Command;
-
-// The protocol words with their help texts, in the engine's form.
-constexpr auto kProtocolWords = [] {
-  constexpr auto values = possible_values<RouterProtocol>();
-  std::array<args::PossibleValue, values.size()> words{};
-  for (std::size_t i = 0; i < values.size(); ++i) words[i] = {values[i].name, values[i].help};
-  return words;
-}();
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -70,7 +62,7 @@ constexpr Arg kGenerateArgs[] = {
 constexpr Arg kModelsArgs[] = {
     Arg::option("protocol")
         .value_name("PROTOCOL")
-        .parser(args::one_of<&parse_router_protocol>(kProtocolWords))
+        .parser(enum_parser<RouterProtocol, &parse_router_protocol>())
         .help("Show only the models of one protocol"),
 };
 
