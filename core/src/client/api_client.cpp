@@ -351,7 +351,10 @@ struct HttpClient::Impl {
         return {HttpFailure{HttpFailure::Kind::Timeout, std::move(text), std::move(os)}, false};
       case CURLE_ABORTED_BY_CALLBACK:
       case CURLE_READ_ERROR:
-        if (t.resend_refused) {
+      case CURLE_SEND_FAIL_REWIND:
+        // A streamed body cannot be rewound, so libcurl gives up on its resend with a text of
+        // its own before asking; it is the same refusal.
+        if (t.resend_refused || (code == CURLE_SEND_FAIL_REWIND && t.awaiting_head)) {
           return {HttpFailure{HttpFailure::Kind::Other,
                               "connection closed before the reply arrived; the request was not "
                               "sent again",
