@@ -93,20 +93,21 @@ bool send_all(int fd, std::string_view data) {
   return true;
 }
 
-// How the body of a request is taken off the connection: `piece` bytes at most per read, each
-// read after `pause` (a slow reader); 0 reads whatever has arrived.
+// How the body of a request is taken off the connection: `piece` bytes after each `pause` (a
+// slow reader) for its first `paced` bytes (0: all of it), the rest as it arrives; a piece of 0
+// reads whatever has arrived.
 struct Pace {
   std::size_t piece = 0;
   Ms pause{0};
+  std::size_t paced = 0;
 };
 
-// Reads more bytes into `buffer`; false at the end of the connection or on an error.
-bool fill(int fd, std::string& buffer, Pace pace = {}) {
+// Reads more bytes (at most `most`) into `buffer`; false at the end of the connection or on an
+// error.
+bool fill(int fd, std::string& buffer, std::size_t most = 65536) {
   char chunk[65536];
-  std::size_t want = pace.piece > 0 ? std::min(pace.piece, sizeof chunk) : sizeof chunk;
-  if (pace.pause.count() > 0) std::this_thread::sleep_for(pace.pause);
   for (;;) {
-    ssize_t n = recv(fd, chunk, want, 0);
+    ssize_t n = recv(fd, chunk, std::min(most, sizeof chunk), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     buffer.append(chunk, static_cast<std::size_t>(n));
@@ -130,7 +131,15 @@ bool read_line(int fd, std::string& buffer, std::string& line) {
 bool read_exact(int fd, std::string& buffer, std::size_t size, std::string& out,
                 Pace pace = {}) {
   while (buffer.size() < size) {
-    if (!fill(fd, buffer, pace)) return false;
+    if (pace.piece == 0 || (pace.paced > 0 && buffer.size() >= pace.paced)) {
+      if (!fill(fd, buffer)) return false;
+      continue;
+    }
+    std::this_thread::sleep_for(pace.pause);
+    const std::size_t goal = std::min(size, buffer.size() + pace.piece);
+    while (buffer.size() < goal) {
+      if (!fill(fd, buffer, goal - buffer.size())) return false;
+    }
   }
   out.append(buffer, 0, size);
   buffer.erase(0, size);
@@ -402,7 +411,8 @@ void FakeService::serve(int fd, std::size_t connection) {
         int size = static_cast<int>(reply->read_piece);
         setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
       }
-      status = read_body(fd, buffer, request, Pace{reply->read_piece, reply->read_pause});
+      status = read_body(fd, buffer, request,
+                         Pace{reply->read_piece, reply->read_pause, reply->read_paced});
     }
     if (status == ReadStatus::closed) break;
     if (status == ReadStatus::bad) {

@@ -46,9 +46,12 @@ struct Reply {
   // Sent verbatim in place of a composed reply, then the connection is closed.
   std::optional<std::string> raw;
   // A slow reader (storage behind a slow link): the request body is taken `read_piece` bytes
-  // at a time, `read_pause` before each piece, through a small receive buffer. 0: at once.
+  // at a time, `read_pause` before each piece, through a small receive buffer; only its first
+  // `read_paced` bytes when that is not 0 (the rest is read at once, so that what the
+  // sender's socket buffers hold does not trickle in at the end). A piece of 0: all at once.
   std::size_t read_piece = 0;
   Ms read_pause{0};
+  std::size_t read_paced = 0;
   // Called with the request once it has been read, before this reply is sent: lets a test
   // change what the program sees between two of its requests.
   std::function<void(const RecordedRequest&)> on_request;
