@@ -130,6 +130,8 @@ bool read_line(int fd, std::string& buffer, std::string& line) {
 
 bool read_exact(int fd, std::string& buffer, std::size_t size, std::string& out,
                 Pace pace = {}) {
+  // A large body is not copied again and again as it grows (up to a sane size).
+  buffer.reserve(std::min<std::size_t>(size, std::size_t{64} << 20));
   while (buffer.size() < size) {
     if (pace.piece == 0 || (pace.paced > 0 && buffer.size() >= pace.paced)) {
       if (!fill(fd, buffer)) return false;

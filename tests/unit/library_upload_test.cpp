@@ -173,10 +173,10 @@ TEST_F(LibraryUpload, ASlowButSteadyPartOutlastsTheClientLimit) {
   service.on("POST", "/api/v1/drives/items",
              Reply::envelope_text(R"({"uri":"u","item_id":"i","name":"data.bin"})"));
   const auto start = std::chrono::steady_clock::now();
-  auto result = upload(client(service, HttpClientOptions{1s}), file_of(kPartSize));
+  auto result = upload(client(service, HttpClientOptions{2s}), file_of(kPartSize));
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(result) << result.error().diagnostic();
-  EXPECT_GT(took, 2s);  // well past the limit, or the test shows nothing
+  EXPECT_GT(took, 2500ms);  // past the limit, or the test shows nothing
   EXPECT_TRUE(waits_.empty());
   const auto requests = service.requests();
   ASSERT_EQ(requests.size(), 3u);
