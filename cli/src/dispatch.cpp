@@ -14,6 +14,7 @@
 #include "commands/conversation/conversation_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/fact/fact_command.hpp"
+#include "commands/library/library_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/permission/permission_command.hpp"
 #include "commands/project/project_command.hpp"
@@ -93,6 +94,8 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
           return run_api_key_command(std::move(value), std::move(profile), std::move(base_url));
         } else if constexpr (std::is_same_v<T, AgentCommand>) {
           return run_agent_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, LibraryCommand>) {
+          return run_library_command(std::move(value), std::move(profile), std::move(base_url));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -92,11 +93,21 @@ bool send_all(int fd, std::string_view data) {
   return true;
 }
 
-// Reads more bytes into `buffer`; false at the end of the connection or on an error.
-bool fill(int fd, std::string& buffer) {
+// How the body of a request is taken off the connection: `piece` bytes after each `pause` (a
+// slow reader) for its first `paced` bytes (0: all of it), the rest as it arrives; a piece of 0
+// reads whatever has arrived.
+struct Pace {
+  std::size_t piece = 0;
+  Ms pause{0};
+  std::size_t paced = 0;
+};
+
+// Reads more bytes (at most `most`) into `buffer`; false at the end of the connection or on an
+// error.
+bool fill(int fd, std::string& buffer, std::size_t most = 65536) {
   char chunk[65536];
   for (;;) {
-    ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+    ssize_t n = recv(fd, chunk, std::min(most, sizeof chunk), 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     buffer.append(chunk, static_cast<std::size_t>(n));
@@ -117,9 +128,20 @@ bool read_line(int fd, std::string& buffer, std::string& line) {
   }
 }
 
-bool read_exact(int fd, std::string& buffer, std::size_t size, std::string& out) {
+bool read_exact(int fd, std::string& buffer, std::size_t size, std::string& out,
+                Pace pace = {}) {
+  // A large body is not copied again and again as it grows (up to a sane size).
+  buffer.reserve(std::min<std::size_t>(size, std::size_t{64} << 20));
   while (buffer.size() < size) {
-    if (!fill(fd, buffer)) return false;
+    if (pace.piece == 0 || (pace.paced > 0 && buffer.size() >= pace.paced)) {
+      if (!fill(fd, buffer)) return false;
+      continue;
+    }
+    std::this_thread::sleep_for(pace.pause);
+    const std::size_t goal = std::min(size, buffer.size() + pace.piece);
+    while (buffer.size() < goal) {
+      if (!fill(fd, buffer, goal - buffer.size())) return false;
+    }
   }
   out.append(buffer, 0, size);
   buffer.erase(0, size);
@@ -128,7 +150,8 @@ bool read_exact(int fd, std::string& buffer, std::size_t size, std::string& out)
 
 enum class ReadStatus { ok, closed, bad };
 
-ReadStatus read_request(int fd, std::string& buffer, RecordedRequest& request) {
+// Reads a request head: method, target, version and headers.
+ReadStatus read_head(int fd, std::string& buffer, RecordedRequest& request) {
   std::size_t head_end;
   while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos) {
     if (buffer.size() > kMaxHead) return ReadStatus::bad;
@@ -158,7 +181,11 @@ ReadStatus read_request(int fd, std::string& buffer, RecordedRequest& request) {
                                  std::string(trim(line.substr(colon + 1))));
   }
   buffer.erase(0, head_end + 4);
+  return ReadStatus::ok;
+}
 
+// Reads the body of a request whose head has been read, at the given pace.
+ReadStatus read_body(int fd, std::string& buffer, RecordedRequest& request, Pace pace) {
   const std::string* expect = find_header(request.headers, "Expect");
   const std::string* encoding = find_header(request.headers, "Transfer-Encoding");
   const std::string* length = find_header(request.headers, "Content-Length");
@@ -181,7 +208,8 @@ ReadStatus read_request(int fd, std::string& buffer, RecordedRequest& request) {
       }
       if (size == 0) break;
       std::string crlf;
-      if (!read_exact(fd, buffer, size, request.body) || !read_exact(fd, buffer, 2, crlf) ||
+      if (!read_exact(fd, buffer, size, request.body, pace) ||
+          !read_exact(fd, buffer, 2, crlf) ||
           crlf != "\r\n") {
         return ReadStatus::bad;
       }
@@ -196,7 +224,7 @@ ReadStatus read_request(int fd, std::string& buffer, RecordedRequest& request) {
     } catch (...) {
       return ReadStatus::bad;
     }
-    if (!read_exact(fd, buffer, size, request.body)) return ReadStatus::bad;
+    if (!read_exact(fd, buffer, size, request.body, pace)) return ReadStatus::bad;
   }
   return ReadStatus::ok;
 }
@@ -376,7 +404,18 @@ void FakeService::serve(int fd, std::size_t connection) {
   std::string buffer;
   for (;;) {
     RecordedRequest request;
-    ReadStatus status = read_request(fd, buffer, request);
+    ReadStatus status = read_head(fd, buffer, request);
+    // The reply is chosen before the body is read, since it says how fast to read it.
+    std::optional<Reply> reply;
+    if (status == ReadStatus::ok) {
+      reply = next_reply(request.method, request.path);
+      if (reply->read_piece > 0) {
+        int size = static_cast<int>(reply->read_piece);
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+      }
+      status = read_body(fd, buffer, request,
+                         Pace{reply->read_piece, reply->read_pause, reply->read_paced});
+    }
     if (status == ReadStatus::closed) break;
     if (status == ReadStatus::bad) {
       send_all(fd, "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -389,9 +428,9 @@ void FakeService::serve(int fd, std::size_t connection) {
       requests_.push_back(request);
     }
     changed_.notify_all();
-    Reply reply = next_reply(request.method, request.path);
+    if (reply->on_request) reply->on_request(request);
     bool close_after = false;
-    if (!send_reply(fd, request, reply, &close_after) || close_after) break;
+    if (!send_reply(fd, request, *reply, &close_after) || close_after) break;
   }
   {
     std::lock_guard lock(mutex_);

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,8 @@ namespace tessavorin::testing {
 
 using Ms = std::chrono::milliseconds;
 using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct RecordedRequest;
 
 struct Reply {
   int status = 200;
@@ -42,6 +45,16 @@ struct Reply {
   bool close = false;  // close the connection after this reply ("Connection: close")
   // Sent verbatim in place of a composed reply, then the connection is closed.
   std::optional<std::string> raw;
+  // A slow reader (storage behind a slow link): the request body is taken `read_piece` bytes
+  // at a time, `read_pause` before each piece, through a small receive buffer; only its first
+  // `read_paced` bytes when that is not 0 (the rest is read at once, so that what the
+  // sender's socket buffers hold does not trickle in at the end). A piece of 0: all at once.
+  std::size_t read_piece = 0;
+  Ms read_pause{0};
+  std::size_t read_paced = 0;
+  // Called with the request once it has been read, before this reply is sent: lets a test
+  // change what the program sees between two of its requests.
+  std::function<void(const RecordedRequest&)> on_request;
 
   static Reply json(int status, std::string body);  // content-type application/json
   static Reply envelope(const nlohmann::ordered_json& data);  // 200 {"success":true,"data":...}

@@ -1,5 +1,8 @@
 #include "tests/support/request_cases.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 #include <gtest/gtest.h>
 
 namespace tessavorin::testing {
@@ -16,12 +19,22 @@ std::string indent(const std::string& text, std::size_t width) {
 
 namespace {
 
+bool names_header(const ExpectedRequest& want, std::string_view name) {
+  return std::ranges::any_of(want.headers, [&](const auto& h) {
+    return std::ranges::equal(h.first, name, [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+  });
+}
+
 void expect_request(const RecordedRequest& got, const ExpectedRequest& want) {
   EXPECT_EQ(got.method, want.method);
   EXPECT_EQ(got.target, want.target);
   EXPECT_EQ(got.body, want.body);
-  EXPECT_EQ(got.header("authorization"), std::string("Bearer ") + kRequestCaseKey);
-  if (!want.body.empty()) {
+  if (!names_header(want, "authorization")) {
+    EXPECT_EQ(got.header("authorization"), std::string("Bearer ") + kRequestCaseKey);
+  }
+  if (!want.body.empty() && !names_header(want, "content-type")) {
     EXPECT_EQ(got.header("content-type"), "application/json");
   }
   for (const auto& [name, value] : want.headers) {
@@ -38,8 +51,12 @@ void expect_request(const RecordedRequest& got, const ExpectedRequest& want) {
 void run_flow_case(const FlowCase& c) {
   SCOPED_TRACE(c.name);
   FakeService service;
-  for (const auto& route : c.routes) service.on(route.method, route.path, route.reply);
   const std::string base = service.base_url();
+  for (const auto& route : c.routes) {
+    Reply reply = route.reply;
+    reply.body = with_base(std::move(reply.body), base);
+    service.on(route.method, route.path, std::move(reply));
+  }
   Cli cli;
   if (c.setup) {
     c.setup(cli, base);

@@ -29,7 +29,7 @@ struct ExpectedRequest {
   std::string body;    // compact JSON; empty for a request without a body
   // Headers to check, names in any case: a value must be sent exactly once with that value,
   // nullopt must not be sent at all. Authorization and, with a body, the JSON content type are
-  // always checked.
+  // checked unless listed here (in lower case).
   std::vector<std::pair<std::string, std::optional<std::string>>> headers = {};
 };
 
@@ -53,7 +53,7 @@ void run_request_cases(const std::vector<RequestCase>& cases);
 struct Route {
   std::string method;
   std::string path;  // without the query, percent-escapes as sent
-  Reply reply;
+  Reply reply;       // "{base}" in its body stands for the service's URL
 };
 
 // A command that sends several requests (or needs more set-up than a login).

@@ -91,6 +91,10 @@ args::Converted<CliCommand> convert_agent(const args::Matches& m) {
   return CliCommand(TRY(agent_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_library(const args::Matches& m) {
+  return CliCommand(TRY(library_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -106,7 +110,7 @@ constexpr TopLevel kTopLevel[] = {
     {"actor", &convert_actor},
     {"workspace", &convert_workspace},
     {"project", &convert_project},
-    {"library", &pending<4>},
+    {"library", &convert_library},
     {"agent", &convert_agent},
     {"agent-skills", &pending<6>},
     {"skill", &pending<7>},

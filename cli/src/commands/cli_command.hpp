@@ -19,6 +19,7 @@
 #include "commands/conversation/conversation_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/fact/fact_command.hpp"
+#include "commands/library/library_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/permission/permission_command.hpp"
 #include "commands/project/project_command.hpp"
@@ -43,7 +44,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 ActorCommand,       //  1 actor
                                 WorkspaceCommand,   //  2 workspace
                                 ProjectCommand,     //  3 project
-                                PendingGroup<4>,    //  4 library
+                                LibraryCommand,     //  4 library
                                 AgentCommand,       //  5 agent
                                 PendingGroup<6>,    //  6 agent-skills
                                 PendingGroup<7>,    //  7 skill

@@ -11,6 +11,7 @@
 #include "commands/conversation/conversation_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/fact/fact_command.hpp"
+#include "commands/library/library_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/permission/permission_command.hpp"
 #include "commands/project/project_command.hpp"
@@ -50,7 +51,10 @@ constexpr Command kTopLevel[] = {
         .about("Manage projects within a workspace")
         .aliases("proj")
         .builder(&build_project_commands),
-    args::group("library").about("Browse and manage Library files and folders").aliases("lib"),
+    args::group("library")
+        .about("Browse and manage Library files and folders")
+        .aliases("lib")
+        .builder(&build_library_commands),
     args::group("agent")
         .about("Manage agents, their versions, and their workspace bindings")
         .builder(&build_agent_commands),

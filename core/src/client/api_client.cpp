@@ -71,6 +71,14 @@ std::optional<std::uint64_t> announced_length(const HttpReply& reply) {
   return length;
 }
 
+HttpFailure idle_timeout_failure(std::chrono::milliseconds limit) {
+  return HttpFailure{HttpFailure::Kind::Timeout,
+                     fmt::format("operation timed out after {} milliseconds with nothing sent or "
+                                 "received",
+                                 limit.count()),
+                     {}};
+}
+
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -108,6 +116,13 @@ struct Transfer {
   HttpRequest request;  // keeps the body and its reader alive while libcurl sends them
   curl_slist* header_list = nullptr;
   std::chrono::milliseconds timeout{0};
+  // Requests with an idle limit (HttpRequest::idle_timeout): once connected, the transfer
+  // fails when nothing has been sent or received for that long.
+  std::optional<std::chrono::milliseconds> idle_limit;
+  bool connected = false;
+  Clock::time_point last_activity{};
+  curl_off_t uploaded = 0;
+  curl_off_t downloaded = 0;
 
   // The header block being received (redirects and interim replies have their own).
   int block_status = 0;
@@ -267,10 +282,27 @@ struct HttpClient::Impl {
     }
   }
 
+  // Byte counts of the transfer so far: any change is activity for the idle limit.
+  static int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t,
+                         curl_off_t uploaded) {
+    auto* self = static_cast<Impl*>(user);
+    if (!self->current) return 0;
+    Transfer& t = *self->current;
+    if (uploaded != t.uploaded || downloaded != t.downloaded) {
+      t.uploaded = uploaded;
+      t.downloaded = downloaded;
+      t.last_activity = Clock::now();
+    }
+    return 0;
+  }
+
   static int on_before_request(void* user, char*, char*, int, int) {
     auto* self = static_cast<Impl*>(user);
     if (!self->current) return CURL_PREREQFUNC_OK;
     Transfer& t = *self->current;
+    // Connected: from here on the idle limit applies.
+    t.connected = true;
+    t.last_activity = Clock::now();
     if (t.awaiting_head) {
       // libcurl retries a request whose reused connection closed without a reply. The
       // request may have reached the server already, so it is not sent again.
@@ -319,7 +351,10 @@ struct HttpClient::Impl {
         return {HttpFailure{HttpFailure::Kind::Timeout, std::move(text), std::move(os)}, false};
       case CURLE_ABORTED_BY_CALLBACK:
       case CURLE_READ_ERROR:
-        if (t.resend_refused) {
+      case CURLE_SEND_FAIL_REWIND:
+        // A streamed body cannot be rewound, so libcurl gives up on its resend with a text of
+        // its own before asking; it is the same refusal.
+        if (t.resend_refused || (code == CURLE_SEND_FAIL_REWIND && t.awaiting_head)) {
           return {HttpFailure{HttpFailure::Kind::Other,
                               "connection closed before the reply arrived; the request was not "
                               "sent again",
@@ -370,14 +405,22 @@ struct HttpClient::Impl {
 
   enum class Pumped { Ready, Finished, TimedOut };
 
-  // Drives the transfer until `ready()` holds, the transfer ends, or the deadline passes.
+  // The deadline, brought forward to the end of the idle limit when the transfer has one.
+  Clock::time_point effective_deadline(Clock::time_point deadline) const {
+    const Transfer& t = *current;
+    if (!t.idle_limit || !t.connected) return deadline;
+    return std::min(deadline, t.last_activity + *t.idle_limit);
+  }
+
+  // Drives the transfer until `ready()` holds, the transfer ends, or the deadline (or the
+  // transfer's idle limit) passes.
   template <class Ready>
   std::expected<Pumped, HttpFailure> pump(Clock::time_point deadline, Ready ready) {
     for (;;) {
       if (ready()) return Pumped::Ready;
       if (current->finished) return Pumped::Finished;
       auto now = Clock::now();
-      if (now >= deadline) return Pumped::TimedOut;
+      if (now >= effective_deadline(deadline)) return Pumped::TimedOut;
       int running = 0;
       CURLMcode mc = curl_multi_perform(multi, &running);
       if (mc != CURLM_OK) {
@@ -386,7 +429,8 @@ struct HttpClient::Impl {
       }
       collect();
       if (ready() || current->finished) continue;
-      auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      auto remaining =
+          std::chrono::ceil<std::chrono::milliseconds>(effective_deadline(deadline) - Clock::now());
       int wait_ms = static_cast<int>(std::clamp<long long>(remaining.count(), 1, 60'000));
       mc = curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr);
       if (mc != CURLM_OK) {
@@ -600,6 +644,9 @@ std::expected<std::shared_ptr<HttpClient>, HttpFailure> HttpClient::create(
   set(curl_easy_setopt(e, CURLOPT_READDATA, &d));
   set(curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Impl::on_before_request));
   set(curl_easy_setopt(e, CURLOPT_PREREQDATA, &d));
+  set(curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::on_progress));
+  set(curl_easy_setopt(e, CURLOPT_XFERINFODATA, &d));
+  set(curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
   if (!ok) {
     return std::unexpected(HttpFailure{HttpFailure::Kind::Other,
                                        "the HTTP client does not support a required setting", {}});
@@ -616,6 +663,7 @@ std::expected<HttpReply, HttpClient::SendFailure> HttpClient::execute(HttpReques
   Transfer& t = *d.current;
   t.id = d.next_id++;
   t.timeout = timeout;
+  t.idle_limit = request.idle_timeout;
   t.request = std::move(request);
   d.configure(t);
 
@@ -627,19 +675,24 @@ std::expected<HttpReply, HttpClient::SendFailure> HttpClient::execute(HttpReques
   }
   t.in_multi = true;
 
-  auto pumped = d.pump(Clock::now() + timeout, [&t] { return t.head_done; });
+  // With an idle limit there is no deadline for the reply head: the connection set-up is
+  // bounded by libcurl's connect limit and the rest by the idle limit.
+  auto deadline = t.idle_limit ? Clock::time_point::max() : Clock::now() + timeout;
+  auto pumped = d.pump(deadline, [&t] { return t.head_done; });
   if (!pumped) {
     d.finish_current();
     return std::unexpected(SendFailure{std::move(pumped).error(), false});
   }
   if (*pumped == Impl::Pumped::TimedOut) {
+    HttpFailure failure = t.idle_limit ? idle_timeout_failure(*t.idle_limit)
+                                       : HttpFailure{HttpFailure::Kind::Timeout,
+                                                     fmt::format("operation timed out after {} "
+                                                                 "milliseconds waiting for the "
+                                                                 "reply",
+                                                                 timeout.count()),
+                                                     {}};
     d.finish_current();
-    return std::unexpected(SendFailure{
-        HttpFailure{HttpFailure::Kind::Timeout,
-                    fmt::format("operation timed out after {} milliseconds waiting for the reply",
-                                timeout.count()),
-                    {}},
-        false});
+    return std::unexpected(SendFailure{std::move(failure), false});
   }
   if (!t.head_done) {  // finished without a reply
     SendFailure failure = t.failure.value_or(
@@ -650,7 +703,8 @@ std::expected<HttpReply, HttpClient::SendFailure> HttpClient::execute(HttpReques
   char* url = nullptr;
   curl_easy_getinfo(d.easy, CURLINFO_EFFECTIVE_URL, &url);
   std::string final_url = url != nullptr ? url : t.request.url;
-  return HttpReply(shared_from_this(), t.id, t.status, std::move(final_url), t.headers, timeout);
+  return HttpReply(shared_from_this(), t.id, t.status, std::move(final_url), t.headers,
+                   t.idle_limit.value_or(timeout));
 }
 
 std::expected<std::size_t, HttpFailure> HttpClient::read_body(std::uint64_t transfer,
@@ -662,6 +716,7 @@ std::expected<std::size_t, HttpFailure> HttpClient::read_body(std::uint64_t tran
         HttpFailure::Kind::Other, "the reply body is no longer available", {}});
   }
   Transfer& t = *d.current;
+  if (t.idle_limit) deadline = Clock::time_point::max();  // only the idle limit applies
   auto take = [&]() -> std::size_t {
     std::size_t n = std::min(buffer.size(), t.unread());
     std::memcpy(buffer.data(), t.pending.data() + t.pending_offset, n);
@@ -693,12 +748,13 @@ std::expected<std::size_t, HttpFailure> HttpClient::read_body(std::uint64_t tran
     case Impl::Pumped::TimedOut:
       break;
   }
-  auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(t.timeout);
-  HttpFailure failure{HttpFailure::Kind::Timeout,
-                      fmt::format("operation timed out after {} milliseconds reading the reply "
-                                  "body",
-                                  waited.count()),
-                      {}};
+  HttpFailure failure =
+      t.idle_limit ? idle_timeout_failure(*t.idle_limit)
+                   : HttpFailure{HttpFailure::Kind::Timeout,
+                                 fmt::format("operation timed out after {} milliseconds reading "
+                                             "the reply body",
+                                             t.timeout.count()),
+                                 {}};
   d.fail_current(failure);
   return std::unexpected(std::move(failure));
 }

@@ -58,6 +58,11 @@ struct HttpRequest {
   HeaderList headers;  // set on the request itself; the client's defaults are added when sent
   std::variant<std::monostate, std::string, StreamedBody> body;
   std::optional<std::chrono::milliseconds> timeout;  // replaces the client's default limit
+  // When set, the request has no limit on its whole length: it fails only once this long has
+  // passed with nothing sent or received (a large upload on a slow link can take far longer
+  // than any fixed limit). `timeout` (or the client's default) then bounds the connection
+  // set-up alone, and the time until the first byte once connected counts as inactivity.
+  std::optional<std::chrono::milliseconds> idle_timeout;
 
   // The body as text when it is held in memory.
   const std::string* body_text() const { return std::get_if<std::string>(&body); }
@@ -82,15 +87,16 @@ class HttpReply {
   const HeaderList& headers() const { return headers_; }
   // The first header of that name (ASCII case ignored).
   std::optional<std::string_view> header(std::string_view name) const;
-  // The request's time limit, which bounds each read and the whole-body read.
+  // The request's time limit, which bounds each read and the whole-body read (for a request
+  // with an idle limit: that limit, which bounds only the time without data).
   std::chrono::milliseconds timeout() const { return timeout_; }
 
   // Reads the next bytes of the body into `buffer`; 0 means the body has ended. Each call
   // waits at most the request's time limit for data.
   std::expected<std::size_t, HttpFailure> read(std::span<char> buffer);
-  // Reads the rest of the body; the whole read is bounded by the request's time limit. A body
-  // longer than kMaxReplyBodyBytes (announced or found while reading) fails without the rest
-  // being read.
+  // Reads the rest of the body; the whole read is bounded by the request's time limit (a
+  // request with an idle limit has no bound on the whole read). A body longer than
+  // kMaxReplyBodyBytes (announced or found while reading) fails without the rest being read.
   std::expected<std::string, HttpFailure> read_all();
 
  private:

@@ -100,6 +100,11 @@ RequestBuilder& RequestBuilder::timeout(std::chrono::milliseconds limit) {
   return *this;
 }
 
+RequestBuilder& RequestBuilder::idle_timeout(std::chrono::milliseconds limit) {
+  request_.idle_timeout = limit;
+  return *this;
+}
+
 CoreResult<HttpRequest> RequestBuilder::build() && {
   if (error_) {
     return std::unexpected(

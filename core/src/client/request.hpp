@@ -42,6 +42,9 @@ class RequestBuilder {
   RequestBuilder& streamed_body(StreamedBody body);
   // Replaces the client's default time limit for this request.
   RequestBuilder& timeout(std::chrono::milliseconds limit);
+  // No limit on the whole request; it fails after `limit` without a byte sent or received
+  // (see HttpRequest::idle_timeout).
+  RequestBuilder& idle_timeout(std::chrono::milliseconds limit);
 
   Method method() const { return request_.method; }
   const std::string& url() const { return request_.url; }

@@ -303,6 +303,9 @@ std::string CoreError::message() const {
         } else if constexpr (std::is_same_v<T, EmptyUpload>) {
           return fmt::format("cannot upload empty file {}; the upload API requires at least 1 byte",
                              path_text(e.path));
+        } else if constexpr (std::is_same_v<T, UploadNotRegularFile>) {
+          return fmt::format("{} is not a regular file; only regular files can be uploaded",
+                             path_text(e.path));
         } else if constexpr (std::is_same_v<T, UploadPlan>) {
           return fmt::format("upload session for {} returned an unusable part plan: {}",
                              path_text(e.path), e.reason);
@@ -417,6 +420,8 @@ std::string CoreError::diagnostic() const {
               .finish();
         } else if constexpr (std::is_same_v<T, EmptyUpload>) {
           return Diagnostic("EmptyUpload").path("path", e.path).finish();
+        } else if constexpr (std::is_same_v<T, UploadNotRegularFile>) {
+          return Diagnostic("UploadNotRegularFile").path("path", e.path).finish();
         } else if constexpr (std::is_same_v<T, UploadPlan>) {
           return Diagnostic("UploadPlan").path("path", e.path).text("reason", e.reason).finish();
         } else if constexpr (std::is_same_v<T, UploadSizeChanged>) {

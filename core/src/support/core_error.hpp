@@ -86,6 +86,10 @@ struct TooManyFactOwners {
 struct EmptyUpload {
   std::filesystem::path path;
 };
+// A directory, FIFO, device or socket named as the file to upload.
+struct UploadNotRegularFile {
+  std::filesystem::path path;
+};
 struct UploadPlan {
   std::filesystem::path path;
   std::string reason;
@@ -163,6 +167,7 @@ class CoreError {
                    core_error::UnsupportedLoginMethod, core_error::InvalidBaseUrl,
                    core_error::FactListWithoutOwner, core_error::TooManyFactOwners,
                    core_error::EmptyUpload, core_error::UploadPlan, core_error::UploadSizeChanged,
+                   core_error::UploadNotRegularFile,
                    core_error::UploadUrlRefused, core_error::PartUpload,
                    core_error::InvalidSkillPackage, core_error::StorageUploadRefused,
                    core_error::StorageTransport, core_error::NoXattrs, core_error::InvalidXattrKey,

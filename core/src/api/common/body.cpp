@@ -4,10 +4,22 @@
 
 namespace tessavorin {
 
-void write_string_metadata_field(record::Json& body, const MetadataMap& metadata) {
+namespace {
+
+record::Json string_object(const MetadataMap& map) {
   record::Json object = record::Json::object();
-  for (const auto& [key, value] : metadata) object[key] = value;  // std::map: key order
-  body["metadata"] = std::move(object);
+  for (const auto& [key, value] : map) object[key] = value;  // std::map: key order
+  return object;
+}
+
+}  // namespace
+
+void write_string_metadata_field(record::Json& body, const MetadataMap& metadata) {
+  body["metadata"] = string_object(metadata);
+}
+
+void write_x_attrs(record::Json& body, const MetadataMap& x_attrs) {
+  body["x_attrs"] = string_object(x_attrs);
 }
 
 void write_string_metadata_field(record::Json& body, const std::optional<MetadataMap>& metadata) {

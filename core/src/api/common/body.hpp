@@ -28,6 +28,10 @@ void write_string_metadata_field(record::Json& body, const MetadataMap& metadata
 // As above; no map gives the member as null.
 void write_string_metadata_field(record::Json& body, const std::optional<MetadataMap>& metadata);
 
+// Adds the member "x_attrs" (a drive item's extended attributes): a JSON object of the map's
+// entries, keys in ascending byte order, values as JSON strings; an empty map as {}.
+void write_x_attrs(record::Json& body, const MetadataMap& x_attrs);
+
 // Adds the member "metadata": the JSON object with its members in key order (at every depth)
 // and each value as held (texts, numbers, booleans, null, arrays, objects). An empty object
 // clears the stored metadata. Callers add it only when the user gave metadata.
