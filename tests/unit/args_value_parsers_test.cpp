@@ -78,6 +78,36 @@ TEST(ArgsIntegers, FullWidthAndSigned) {
   EXPECT_EQ(outcome<std::int32_t>(negative, "0"), "error: must be from -10 to -1");
 }
 
+TEST(ArgsIntegers, AnExplicitPlusSignWhereAllowed) {
+  const ValueParser page = signed_plus(range<std::uint32_t>(1, 100));
+  const ValueParser any = signed_plus(integer<std::int64_t>());
+  struct Case {
+    const ValueParser& parser;
+    std::string in, want;
+  } cases[] = {
+      {page, "+5", "5"},
+      {page, "+010", "10"},
+      {page, "+0", "error: must be from 1 to 100"},
+      {page, "++5", "error: expected a whole number from 1 to 100"},
+      {page, "+", "error: expected a whole number from 1 to 100"},
+      {page, "-5", "error: expected a whole number from 1 to 100"},
+      {page, "+ 5", "error: expected a whole number from 1 to 100"},
+      {any, "+9223372036854775807", "9223372036854775807"},
+      {any, "-5", "-5"},
+      {any, "+-5",
+       "error: expected a whole number from -9223372036854775808 to 9223372036854775807"},
+      {any, "-+5",
+       "error: expected a whole number from -9223372036854775808 to 9223372036854775807"},
+  };
+  for (const auto& c : cases) {
+    const bool is_page = &c.parser == &page;
+    EXPECT_EQ(
+        is_page ? outcome<std::uint32_t>(c.parser, c.in) : outcome<std::int64_t>(c.parser, c.in),
+        c.want)
+        << c.in;
+  }
+}
+
 TEST(ArgsIntegers, StoredTypeIsTheDeclaredOne) {
   const ValueParser p = range<std::uint8_t>(0, 255);
   auto r = p.parse("255", p);

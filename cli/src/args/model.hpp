@@ -99,6 +99,7 @@ struct ValueParser {
   std::int64_t min = 0;
   std::uint64_t max = 0;  // for signed types, the bits of the signed maximum
   bool unbounded_above = false;  // the range is described as "at least {min}"
+  bool plus_sign = false;        // an integer may begin with "+" (see signed_plus)
   bool raw_bytes = false;        // accepts values that are not UTF-8 (file paths)
   // A value that is not UTF-8 is refused as an invalid word (shown with replacement
   // characters) instead of with the invalid-UTF-8 error; for enumerations.
@@ -137,6 +138,12 @@ constexpr ValueParser at_least(T min) {
 template <class T>
 constexpr ValueParser integer() {
   return range<T>(std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+}
+// The same integer parser, also taking one leading "+" before the digits ("+5" is 5), for the
+// options whose commands accept an explicit sign.
+constexpr ValueParser signed_plus(ValueParser p) {
+  p.plus_sign = true;
+  return p;
 }
 
 // One word out of `words`, matched exactly (case included). Stored as the word (std::string).
