@@ -12,7 +12,7 @@ runs=${2:-1}
 jobs=${3:-2}
 case "$kind" in
   release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
-  asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DTESSAVORIN_SANITIZE=ON) ;;
+  asan) flags=(-DCMAKE_BUILD_TYPE=Debug -DTESSAVORIN_SANITIZE=ON -DTESSAVORIN_E2E_TESTS=OFF) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 read -r -a extra <<<"${BENCH_CMAKE_ARGS:-}"

@@ -9,7 +9,9 @@ targets=()
 for target in "$@"; do targets+=(--target "$target"); done
 case "$kind" in
   release) dir="$root/build"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
-  asan) dir="$root/build-asan"; flags=(-DCMAKE_BUILD_TYPE=Debug -DTESSAVORIN_SANITIZE=ON) ;;
+  # The end-to-end tests are not built here: the ordinary build's run against this program.
+  asan) dir="$root/build-asan"
+        flags=(-DCMAKE_BUILD_TYPE=Debug -DTESSAVORIN_SANITIZE=ON -DTESSAVORIN_E2E_TESTS=OFF) ;;
   *) echo "unknown build kind: $kind" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$dir" -G Ninja -DTESSAVORIN_WERROR=ON "${flags[@]}" >/dev/null

@@ -23,7 +23,7 @@ RunResult run_cli(const std::vector<std::string>& argv) {
   options.args.assign(argv.begin() + 1, argv.end());
   if (argv[0] != "tessavorin") {
     const auto link = cli.work_dir() / std::filesystem::path(argv[0]).filename();
-    std::filesystem::create_symlink(TESSAVORIN_BINARY, link);
+    std::filesystem::create_symlink(tessavorin::testing::program_path(), link);
     options.program = argv[0].starts_with("/") ? link.string() : argv[0];
   }
   return cli.run_with(options);

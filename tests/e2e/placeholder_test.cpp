@@ -1,3 +1,9 @@
 #include <gtest/gtest.h>
 
-TEST(E2ePlaceholder, BinaryPathIsKnown) { EXPECT_NE(std::string(TESSAVORIN_BINARY), ""); }
+#include <string>
+
+#include "tests/support/process.hpp"
+
+TEST(E2ePlaceholder, BinaryPathIsKnown) {
+  EXPECT_NE(std::string(tessavorin::testing::program_path()), "");
+}

@@ -487,7 +487,7 @@ TEST(RoleCommand, EtagNoteOnAFullDeviceFailsCleanly) {
   cli.login(service.base_url(), kRequestCaseKey);
   RunOptions options;
   options.program = "/bin/sh";
-  options.args = {"-c", "exec \"$0\" \"$@\" 2>/dev/full", TESSAVORIN_BINARY,
+  options.args = {"-c", "exec \"$0\" \"$@\" 2>/dev/full", tessavorin::testing::program_path(),
                   "role", "scope", "get", "r"};
   const RunResult got = cli.run_with(options);
   EXPECT_EQ(got.status, 1) << got;

@@ -21,6 +21,11 @@
 #include "tests/support/spawn.hpp"
 
 namespace tessavorin::testing {
+
+const char* program_path() {
+  const char* chosen = std::getenv("TESSAVORIN_TEST_PROGRAM");
+  return chosen != nullptr && *chosen != '\0' ? chosen : TESSAVORIN_BUILT_PROGRAM;
+}
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
@@ -190,7 +195,7 @@ RunResult Cli::run(std::vector<std::string> args, std::string stdin_data) const 
 
 RunResult Cli::run_with(const RunOptions& options) const {
   RunResult result;
-  const std::string program = options.program.value_or(TESSAVORIN_BINARY);
+  const std::string program = options.program.value_or(program_path());
   const std::string what = detail::describe(program, options.args);
 
   int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
@@ -293,7 +298,7 @@ WatchedRun Cli::run_watching(std::vector<std::string> args, std::string_view awa
   int out[2];
   if (!detail::make_pipe(out)) return run;
   detail::SpawnSpec launch;
-  launch.program = TESSAVORIN_BINARY;
+  launch.program = program_path();
   launch.argv.push_back(launch.program);
   launch.argv.insert(launch.argv.end(), args.begin(), args.end());
   launch.env = environment({});

@@ -16,6 +16,10 @@ namespace tessavorin::testing {
 
 using Ms = std::chrono::milliseconds;
 
+// The program under test: TESSAVORIN_TEST_PROGRAM when it is set (the sanitizer run points the
+// end-to-end tests at its own build of the program), else the one built beside the tests.
+const char* program_path();
+
 struct RunResult {
   int status = -1;  // exit code, or 128 + the signal that ended the process
   std::string out;

@@ -47,7 +47,7 @@ PtySession::PtySession(const Cli& cli, std::vector<std::string> args)
 PtySession::PtySession(const Cli& cli, const RunOptions& options) : timeout_(options.timeout) {
   EXPECT_FALSE(options.close_stdin) << "a terminal session always has a terminal on stdin";
   EXPECT_EQ(options.stdout_mode, StdoutMode::capture) << "a terminal session captures stdout";
-  const std::string program = options.program.value_or(TESSAVORIN_BINARY);
+  const std::string program = options.program.value_or(program_path());
   what_ = detail::describe(program, options.args);
 
   winsize size{};
