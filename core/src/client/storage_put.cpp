@@ -26,6 +26,10 @@ bool is_http_url(std::string_view url) {
   return http;
 }
 
+namespace {
+
+// The client's failure with every occurrence of `url` taken out of its text and any pre-signed
+// parameter left in it redacted.
 HttpFailure without_url(HttpFailure failure, std::string_view url) {
   if (!url.empty()) {
     for (auto at = failure.text.find(url); at != std::string::npos; at = failure.text.find(url)) {
@@ -35,6 +39,8 @@ HttpFailure without_url(HttpFailure failure, std::string_view url) {
   failure.text = redact_presigned_params(failure.text);
   return failure;
 }
+
+}  // namespace
 
 std::expected<HttpReply, HttpFailure> send_storage_put(const ApiClient& client,
                                                        RequestBuilder request,

@@ -24,13 +24,10 @@ namespace tessavorin {
 // An absolute URL whose scheme is http or https, as the HTTP client's URL parser reads it.
 bool is_http_url(std::string_view url);
 
-// The client's failure with every occurrence of `url` taken out of its text and any pre-signed
-// parameter left in it redacted.
-HttpFailure without_url(HttpFailure failure, std::string_view url);
-
 // Builds the request and sends it once, as it is. Without a reply (a URL that is not http or
 // https, a header the builder refused, a failed connection, the time limit) the result is the
-// client's failure, cleaned by `without_url`; nothing was sent when the request could not be
+// client's failure with every occurrence of the URL taken out of its text and any pre-signed
+// parameter left in it redacted; nothing was sent when the request could not be
 // built. When a reply arrives, the trace event `trace_event` is logged under the client's log
 // target with the fields `status` and `url` (redacted) before the reply is handed back, whatever
 // its status.
