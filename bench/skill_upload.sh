@@ -49,13 +49,7 @@ EOF
 
 start_fake_service python3 "$work/stand_in.py"
 
-export TESSAVORIN_CONFIG_DIR="$work/config"
-mkdir -p "$TESSAVORIN_CONFIG_DIR"
-printf '[profiles.default]\napi_key = "tsk_bench_0123456789abcdef"\nlogin_method = "api_key"\n' \
-  >"$TESSAVORIN_CONFIG_DIR/credentials.toml"
-chmod 600 "$TESSAVORIN_CONFIG_DIR/credentials.toml"
-printf 'active_profile = "default"\n\n[profiles.default]\nbase_url = "%s"\n' "$base" \
-  >"$TESSAVORIN_CONFIG_DIR/config.toml"
+log_in_to_fake_service
 
 # A package of the given size: a ZIP signature, then random bytes.
 package() {
