@@ -308,6 +308,18 @@ TEST(SkillPackage, UploadsToTheSlotOnceAndPublishes) {
               "with: --package-uri " + kS3Uri + "\n\nCaused by:\n    down [E]\n",
        .err_is_prefix = true,
        .setup = with_package()},
+      {.name = "a refused create after the upload names the URI too",
+       .args = {"skill", "create", "--name", "n", "--title", "T", "--package", "pkg.zip"},
+       .routes = {{"POST", kUploadsPath, slot()},
+                  {"PUT", kStoragePath, storage(200)},
+                  {"POST", kSkillsPath, Reply::api_error(409, "CONFLICT", "taken")}},
+       .requests = {slot_request(), put(), {"POST", kSkillsPath, create_body}},
+       .status = 1,
+       .err = "Error: create skill `n`\nThe package was uploaded as " + std::string(kS3Uri) +
+              "; to retry without uploading again, replace --package with: --package-uri " +
+              kS3Uri + "\n\nCaused by:\n    taken [CONFLICT]\n",
+       .err_is_prefix = true,
+       .setup = with_package()},
       {.name = "a refusal is sent once, with the echoed secrets redacted",
        .args = {"skill", "create", "--name", "n", "--title", "T", "--package", "pkg.zip"},
        .routes = {{"POST", kUploadsPath, slot()},
