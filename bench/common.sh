@@ -113,3 +113,15 @@ compare_first_byte() {
     printf "first byte: %+.2f ms over curl (%.2f x); total: %+.2f ms (%.2f x)\n",
            t - c, t / c, tt - ct, tt / ct }'
 }
+
+# Points the program at the fake service: a configuration directory in $work whose active
+# profile `default` is logged in with an API key against $base.
+log_in_to_fake_service() {
+  export TESSAVORIN_CONFIG_DIR="$work/config"
+  mkdir -p "$TESSAVORIN_CONFIG_DIR"
+  printf '[profiles.default]\napi_key = "tsk_bench_0123456789abcdef"\nlogin_method = "api_key"\n' \
+    >"$TESSAVORIN_CONFIG_DIR/credentials.toml"
+  chmod 600 "$TESSAVORIN_CONFIG_DIR/credentials.toml"
+  printf 'active_profile = "default"\n\n[profiles.default]\nbase_url = "%s"\n' "$base" \
+    >"$TESSAVORIN_CONFIG_DIR/config.toml"
+}

@@ -128,13 +128,7 @@ size=$(stat -c %s "$file")
 
 start_fake_service "$work/storage" "$size"
 
-export TESSAVORIN_CONFIG_DIR="$work/config"
-mkdir -p "$TESSAVORIN_CONFIG_DIR"
-printf '[profiles.default]\napi_key = "tsk_bench_0123456789abcdef"\nlogin_method = "api_key"\n' \
-  >"$TESSAVORIN_CONFIG_DIR/credentials.toml"
-chmod 600 "$TESSAVORIN_CONFIG_DIR/credentials.toml"
-printf 'active_profile = "default"\n\n[profiles.default]\nbase_url = "%s"\n' "$base" \
-  >"$TESSAVORIN_CONFIG_DIR/config.toml"
+log_in_to_fake_service
 
 # One run of a command: its wall time, throughput and peak memory.
 measure() {

@@ -21,6 +21,7 @@
 #include "commands/role/role_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/search/search_command.hpp"
+#include "commands/skill/skill_command.hpp"
 #include "commands/team/team_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 #include "tree/root.hpp"
@@ -96,6 +97,8 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
           return run_agent_command(std::move(value), std::move(profile), std::move(base_url));
         } else if constexpr (std::is_same_v<T, LibraryCommand>) {
           return run_library_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, SkillCommand>) {
+          return run_skill_command(std::move(value), std::move(profile), std::move(base_url));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(

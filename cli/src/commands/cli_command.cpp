@@ -95,6 +95,10 @@ args::Converted<CliCommand> convert_library(const args::Matches& m) {
   return CliCommand(TRY(library_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_skill(const args::Matches& m) {
+  return CliCommand(TRY(skill_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -113,7 +117,7 @@ constexpr TopLevel kTopLevel[] = {
     {"library", &convert_library},
     {"agent", &convert_agent},
     {"agent-skills", &pending<6>},
-    {"skill", &pending<7>},
+    {"skill", &convert_skill},
     {"boundary", &convert_boundary},
     {"conversation", &convert_conversation},
     {"fact", &convert_fact},

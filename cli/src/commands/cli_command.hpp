@@ -26,6 +26,7 @@
 #include "commands/role/role_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/search/search_command.hpp"
+#include "commands/skill/skill_command.hpp"
 #include "commands/team/team_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 
@@ -47,7 +48,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 LibraryCommand,     //  4 library
                                 AgentCommand,       //  5 agent
                                 PendingGroup<6>,    //  6 agent-skills
-                                PendingGroup<7>,    //  7 skill
+                                SkillCommand,       //  7 skill
                                 BoundaryCommand,    //  8 boundary
                                 ConversationCommand, //  9 conversation
                                 FactCommand,        // 10 fact

@@ -18,6 +18,7 @@
 #include "commands/role/role_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/search/search_command.hpp"
+#include "commands/skill/skill_command.hpp"
 #include "commands/team/team_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 
@@ -61,7 +62,9 @@ constexpr Command kTopLevel[] = {
     args::group("agent-skills")
         .about("Install the skills bundled with this CLI into coding agents (Claude Code, Codex, "
                "Gemini CLI, opencode), so they know how to drive it"),
-    args::group("skill").about("Publish and manage skills agents can use"),
+    args::group("skill")
+        .about("Publish and manage skills agents can use")
+        .builder(&build_skill_commands),
     args::group("boundary")
         .about("Manage saved search scopes (boundaries) within a workspace")
         .builder(&build_boundary_commands),

@@ -90,6 +90,11 @@ RequestBuilder& RequestBuilder::json(const record::Json& body) {
   return *this;
 }
 
+RequestBuilder& RequestBuilder::body(std::string bytes) {
+  request_.body = std::move(bytes);
+  return *this;
+}
+
 RequestBuilder& RequestBuilder::streamed_body(StreamedBody body) {
   request_.body = std::move(body);
   return *this;

@@ -38,6 +38,9 @@ class RequestBuilder {
   // Makes the compact JSON text of `body` the request body, with the content type
   // "application/json" unless the request already has a content type.
   RequestBuilder& json(const record::Json& body);
+  // Makes `bytes` the request body exactly as they are, held in memory and not copied again
+  // (a file read whole); the caller sets its content type.
+  RequestBuilder& body(std::string bytes);
   // A body read while sending (such as a part of a file); such a request is sent only once.
   RequestBuilder& streamed_body(StreamedBody body);
   // Replaces the client's default time limit for this request.

@@ -1,6 +1,5 @@
 #include "api/library/upload.hpp"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +16,7 @@
 #include "client/redaction.hpp"
 #include "client/request.hpp"
 #include "client/send.hpp"
-#include "client/trace.hpp"
+#include "client/storage_put.hpp"
 #include "support/log.hpp"
 #include "support/text.hpp"
 
@@ -72,31 +71,6 @@ CoreResult<std::shared_ptr<OpenFile>> open_at(const std::filesystem::path& path,
   return file;
 }
 
-// An absolute URL with the scheme http or https, as the HTTP client's URL parser reads it.
-bool is_http_url(const std::string& url) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-    return false;
-  }
-  char* scheme = nullptr;
-  if (curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return false;
-  const std::string_view name(scheme);
-  const bool http = name == "http" || name == "https";
-  curl_free(scheme);
-  return http;
-}
-
-// The client's failure for a part, with the pre-signed URL taken out of its text.
-StorageError transport_error(HttpFailure failure, std::string_view url) {
-  if (!url.empty()) {
-    for (auto at = failure.text.find(url); at != std::string::npos; at = failure.text.find(url)) {
-      failure.text.erase(at, url.size());
-    }
-  }
-  failure.text = redact_presigned_params(failure.text);
-  return StorageError{StorageError::Transport{std::move(failure)}};
-}
-
 bool retryable(std::uint16_t status) { return status == 429 || (status >= 500 && status <= 599); }
 
 // The outcome of one attempt at one part.
@@ -107,15 +81,13 @@ struct Attempt {
   std::uint16_t refused_status = 0;          // Refused
 };
 
-// One PUT of a part, its bytes read from the file as they are sent. It bypasses the API's
-// pipeline: the URL as received, no authorization (the URL is the credential, and the API key
-// must never reach storage, whatever host the URL names), no resend. With no limit on its
-// whole length, a large part on a slow link still completes; it fails after the client's limit
-// without any byte moving.
+// One PUT of a part to its pre-signed URL (storage_put.hpp: nothing of the API, sent once), its
+// bytes read from the file as they are sent. With no limit on its whole length, a large part on
+// a slow link still completes; it fails after the client's limit without any byte moving.
 CoreResult<Attempt> put_part(const ApiClient& client, const std::filesystem::path& path,
                              const PlannedPart& part) {
   auto file = TRY(open_at(path, part.offset));
-  RequestBuilder builder(Method::Put, part.upload_url);
+  RequestBuilder builder = new_request(client, Method::Put, part.upload_url);
   builder.header("Content-Type", kPartContentType);
   builder.idle_timeout(client.http->default_timeout());
   builder.streamed_body(StreamedBody{
@@ -124,25 +96,12 @@ CoreResult<Attempt> put_part(const ApiClient& client, const std::filesystem::pat
         if (n < 0) return std::unexpected(OsError::from_errno(errno));
         return static_cast<std::size_t>(n);
       }});
-  auto request = std::move(builder).build();
-  if (!request) {
-    const auto* http = request.error().get<core_error::Http>();
-    HttpFailure failure = http != nullptr ? http->source
-                                          : HttpFailure{HttpFailure::Kind::Other,
-                                                        request.error().message(), std::nullopt};
-    return Attempt{Attempt::Kind::Retry, {}, transport_error(std::move(failure), part.upload_url)};
-  }
-  auto reply = client.http->execute(std::move(*request));
+  auto reply = send_storage_put(client, std::move(builder), "part upload response");
   if (!reply) {
     return Attempt{Attempt::Kind::Retry, {},
-                   transport_error(std::move(reply).error().failure, part.upload_url)};
+                   StorageError{StorageError::Transport{std::move(reply).error()}}};
   }
   const std::uint16_t status = reply->status();
-  if (log::enabled(log::Level::Trace, kClientLogTarget)) {
-    log::event(log::Level::Trace, kClientLogTarget, "part upload response",
-               {log::number("status", status),
-                log::raw("url", redact_presigned_params(part.upload_url))});
-  }
   if (status >= 200 && status <= 299) {
     return Attempt{Attempt::Kind::Done, part_etag(reply->header("etag")), std::nullopt};
   }
