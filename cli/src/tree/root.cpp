@@ -4,6 +4,7 @@
 #include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
 #include "commands/agent/agent_command.hpp"
+#include "commands/agent_skills/agent_skills_command.hpp"
 #include "commands/api_key/api_key_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
@@ -60,7 +61,8 @@ constexpr Command kTopLevel[] = {
         .builder(&build_agent_commands),
     args::group("agent-skills")
         .about("Install the skills bundled with this CLI into coding agents (Claude Code, Codex, "
-               "Gemini CLI, opencode), so they know how to drive it"),
+               "Gemini CLI, opencode), so they know how to drive it")
+        .builder(&build_agent_skills_commands),
     args::group("skill").about("Publish and manage skills agents can use"),
     args::group("boundary")
         .about("Manage saved search scopes (boundaries) within a workspace")
