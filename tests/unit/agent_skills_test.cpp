@@ -56,7 +56,9 @@ TEST(SkillBundle, TableIsOrderedAndPlain) {
   ASSERT_EQ(table.size(), 14u);
   for (std::size_t i = 0; i < table.size(); ++i) {
     const std::string_view path = table[i].path;
-    if (i > 0) EXPECT_LT(table[i - 1].path, path) << "bundle table not strictly ascending";
+    if (i > 0) {
+      EXPECT_LT(table[i - 1].path, path) << "bundle table not strictly ascending";
+    }
     EXPECT_FALSE(path.starts_with('/') || path.starts_with('\\')) << path;
     EXPECT_EQ(path.find('\\'), std::string_view::npos) << path;
     for (const auto& part : fs::path(std::string(path))) {

@@ -178,23 +178,26 @@ std::vector<std::string> lint_document(std::string_view path, std::string_view c
     check_front_matter(path, lines, problems);
   }
 
-  std::optional<std::string_view> fence;  // the info string of the open code block
+  bool in_block = false;
+  std::string fence;  // the info string of the open code block
   std::string pending;                    // a command line continued with a backslash
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string_view line = lines[n];
     const auto where = [&] { return fmt::format("{}:{}", path, n + 1); };
     if (line.starts_with("```")) {
-      if (!fence) {
+      if (!in_block) {
+        in_block = true;
         fence = line.substr(3);
-        if (fence->empty()) problems.push_back(where() + ": code block without a language");
+        if (fence.empty()) problems.push_back(where() + ": code block without a language");
       } else {
         if (!pending.empty()) problems.push_back(where() + ": command line continued past the block");
         pending.clear();
-        fence.reset();
+        in_block = false;
+        fence.clear();
       }
       continue;
     }
-    if (fence == "bash") {
+    if (in_block && fence == "bash") {
       std::string command = pending + std::string(line);
       if (command.ends_with('\\')) {
         command.pop_back();
@@ -217,7 +220,7 @@ std::vector<std::string> lint_document(std::string_view path, std::string_view c
       }
       continue;
     }
-    if (fence) continue;
+    if (in_block) continue;
     // Relative links: [text](target), outside code blocks.
     for (std::size_t at = line.find("]("); at != std::string_view::npos;
          at = line.find("](", at + 2)) {
@@ -237,7 +240,7 @@ std::vector<std::string> lint_document(std::string_view path, std::string_view c
       }
     }
   }
-  if (fence) problems.push_back(fmt::format("{}: code block not closed", path));
+  if (in_block) problems.push_back(fmt::format("{}: code block not closed", path));
   return problems;
 }
 
@@ -281,7 +284,7 @@ TEST(SkillDocuments, LintCatchesBrokenDocuments) {
   const std::vector<Case> cases = {
       {"accepted", "tessavorin-cli-x/SKILL.md",
        front + "See [a](references/a.md).\n```bash\ntessavorin actor get act-123\n"
-               "tessavorin fact list --actor act-123 \\\n  --page-size 10\n"
+               "tessavorin fact list --actors act-123 \\\n  --page-size 10\n"
                "tessavorin role list --help\n```\n```text\ntessavorin actor lst <id>\n```\n",
        ""},
       {"renamed subcommand", "tessavorin-cli-x/SKILL.md",
@@ -304,7 +307,7 @@ TEST(SkillDocuments, LintCatchesBrokenDocuments) {
       {"wrong name", "tessavorin-cli-x/SKILL.md",
        "---\nname: tessavorin-cli-y\ndescription: d\n---\n", "front matter"},
       {"empty description", "tessavorin-cli-x/SKILL.md",
-       "---\nname: tessavorin-cli-x\ndescription: \n---\n", "front matter"},
+       "---\nname: tessavorin-cli-x\ndescription: \n---\n", "description of 0 characters"},
       {"unclosed block", "tessavorin-cli-x/references/a.md", "```bash\n", "tessavorin-cli-x/references/a.md: code block"},
       {"block without language", "tessavorin-cli-x/references/a.md", "```\nx\n```\n",
        "tessavorin-cli-x/references/a.md:1: code block without"},
