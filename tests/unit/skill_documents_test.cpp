@@ -3,6 +3,7 @@
 // without updating the documents fails here), SKILL.md front matter, UTF-8 with LF line ends
 // and a final newline, and relative links that resolve inside the skill.
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <string_view>
@@ -179,10 +180,12 @@ std::vector<std::string> lint_document(std::string_view path, std::string_view c
   }
 
   bool in_block = false;
-  std::string fence;  // the info string of the open code block
-  std::string pending;                    // a command line continued with a backslash
+  std::string fence;    // the info string of the open code block
+  std::string pending;  // a command line continued with a backslash
   for (std::size_t n = 0; n < lines.size(); ++n) {
-    const std::string_view line = lines[n];
+    // Code blocks may be indented inside list items; their lines are read without the indent.
+    std::string_view line = lines[n];
+    line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
     const auto where = [&] { return fmt::format("{}:{}", path, n + 1); };
     if (line.starts_with("```")) {
       if (!in_block) {
@@ -308,6 +311,9 @@ TEST(SkillDocuments, LintCatchesBrokenDocuments) {
        "---\nname: tessavorin-cli-y\ndescription: d\n---\n", "front matter"},
       {"empty description", "tessavorin-cli-x/SKILL.md",
        "---\nname: tessavorin-cli-x\ndescription: \n---\n", "description of 0 characters"},
+      {"renamed command in an indented block", "tessavorin-cli-x/references/a.md",
+       "1. Look:\n\n   ```bash\n   tessavorin actor lst\n   ```\n",
+       "tessavorin-cli-x/references/a.md:4: refused"},
       {"unclosed block", "tessavorin-cli-x/references/a.md", "```bash\n", "tessavorin-cli-x/references/a.md: code block"},
       {"block without language", "tessavorin-cli-x/references/a.md", "```\nx\n```\n",
        "tessavorin-cli-x/references/a.md:1: code block without"},
