@@ -7,6 +7,7 @@
 #include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
 #include "commands/agent/agent_command.hpp"
+#include "commands/agent_skills/agent_skills_command.hpp"
 #include "commands/api_key/api_key_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
@@ -99,6 +100,9 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
           return run_library_command(std::move(value), std::move(profile), std::move(base_url));
         } else if constexpr (std::is_same_v<T, SkillCommand>) {
           return run_skill_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, AgentSkillsCommand>) {
+          // Local directories only: no profile, configuration or credentials.
+          return run_agent_skills_command(std::move(value));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(

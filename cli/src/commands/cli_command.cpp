@@ -91,6 +91,10 @@ args::Converted<CliCommand> convert_agent(const args::Matches& m) {
   return CliCommand(TRY(agent_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_agent_skills(const args::Matches& m) {
+  return CliCommand(TRY(agent_skills_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_library(const args::Matches& m) {
   return CliCommand(TRY(library_command_from_arg_matches(m)));
 }
@@ -116,7 +120,7 @@ constexpr TopLevel kTopLevel[] = {
     {"project", &convert_project},
     {"library", &convert_library},
     {"agent", &convert_agent},
-    {"agent-skills", &pending<6>},
+    {"agent-skills", &convert_agent_skills},
     {"skill", &convert_skill},
     {"boundary", &convert_boundary},
     {"conversation", &convert_conversation},

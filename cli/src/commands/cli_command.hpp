@@ -12,6 +12,7 @@
 #include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
 #include "commands/agent/agent_command.hpp"
+#include "commands/agent_skills/agent_skills_command.hpp"
 #include "commands/api_key/api_key_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
@@ -47,7 +48,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 ProjectCommand,     //  3 project
                                 LibraryCommand,     //  4 library
                                 AgentCommand,       //  5 agent
-                                PendingGroup<6>,    //  6 agent-skills
+                                AgentSkillsCommand, //  6 agent-skills
                                 SkillCommand,       //  7 skill
                                 BoundaryCommand,    //  8 boundary
                                 ConversationCommand, //  9 conversation

@@ -4,6 +4,7 @@
 #include "commands/access_group/access_group_command.hpp"
 #include "commands/actor/actor_command.hpp"
 #include "commands/agent/agent_command.hpp"
+#include "commands/agent_skills/agent_skills_command.hpp"
 #include "commands/api_key/api_key_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
@@ -65,6 +66,8 @@ constexpr Command kTopLevel[] = {
     args::group("skill")
         .about("Publish and manage skills agents can use")
         .builder(&build_skill_commands),
+               "Gemini CLI, opencode), so they know how to drive it")
+        .builder(&build_agent_skills_commands),
     args::group("boundary")
         .about("Manage saved search scopes (boundaries) within a workspace")
         .builder(&build_boundary_commands),

@@ -22,13 +22,9 @@ namespace tessavorin {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 // ---------------------------------------------------------------------------------------------
 // Writing TOML text
 
-// A TOML basic string. Quotes, backslashes and control characters are escaped, so no value can
-// end its line early or open a new table.
 std::expected<std::string, std::string> toml_string(std::string_view value) {
   if (!text::is_valid_utf8(value)) return std::unexpected("text is not valid UTF-8");
   std::string out = "\"";
@@ -53,6 +49,8 @@ std::expected<std::string, std::string> toml_string(std::string_view value) {
   out += '"';
   return out;
 }
+
+namespace {
 
 bool is_bare_key(std::string_view key) {
   if (key.empty()) return false;

@@ -68,6 +68,11 @@ CoreResult<void> restore_credentials_file(const ConfigPaths& paths,
 std::expected<std::string, std::string> render_file_config(const FileConfig& config);
 std::expected<std::string, std::string> render_credentials_file(const CredentialsFile& credentials);
 
+// A TOML basic string (in double quotes). Quotes, backslashes and control characters are
+// escaped, so no value can end its line early or open a new table. Fails for text that is not
+// valid UTF-8.
+std::expected<std::string, std::string> toml_string(std::string_view value);
+
 // Decodes a document's text; `path` only names the file in errors.
 CoreResult<FileConfig> parse_file_config(std::string_view text, const std::filesystem::path& path);
 CoreResult<CredentialsFile> parse_credentials_file(std::string_view text,

@@ -9,9 +9,6 @@
 
 namespace tessavorin {
 
-namespace {
-
-// HOME when set and not empty, else the user database entry of the current user.
 std::filesystem::path home_dir() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
   long size_hint = sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -24,8 +21,6 @@ std::filesystem::path home_dir() {
   }
   return {};
 }
-
-}  // namespace
 
 ConfigPaths config_paths_in(std::filesystem::path dir) {
   ConfigPaths paths;

@@ -13,6 +13,10 @@ struct ConfigPaths {
   std::filesystem::path credentials_file;  // dir / "credentials.toml"
 };
 
+// The user's home directory: HOME when set and not empty, else the user database entry of the
+// current user; empty when there is none.
+std::filesystem::path home_dir();
+
 // TESSAVORIN_CONFIG_DIR when set and not empty (used unchanged), else ".tessavorin" under the
 // home directory. Touches no file.
 CoreResult<ConfigPaths> config_paths();
