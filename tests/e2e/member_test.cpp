@@ -352,6 +352,15 @@ TEST(MemberCommand, FailuresCarryTheSubcommandsContext) {
               "    unexpected API data from {base}/admin/v1/members: invalid type: string, "
               "expected struct Member\n",
        .err_is_prefix = true},
+      {.name = "a refused creation is the service's error under the context",
+       .args = {"member", "create", "--name", "Bot", "--role", "tenant_owner"},
+       .routes = {{"POST", kMembersPath,
+                   Reply::api_error(403, "FORBIDDEN", "the owner role cannot be assigned")}},
+       .requests = {{"POST", kMembersPath, R"({"display_name":"Bot","role":"tenant_owner"})"}},
+       .status = 1,
+       .err = "Error: create virtual member\n\nCaused by:\n"
+              "    the owner role cannot be assigned [FORBIDDEN]\n    HTTP 403 Forbidden\n",
+       .err_is_prefix = true},
       {.name = "an explanation with null sources does not decode",
        .args = {"member", "explain", "p-1"},
        .routes = {{"GET", member_path("p-1") + "/effective-permissions",
