@@ -15,7 +15,9 @@
 #include "commands/conversation/conversation_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/fact/fact_command.hpp"
+#include "commands/invitation/invitation_command.hpp"
 #include "commands/library/library_command.hpp"
+#include "commands/member/member_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/permission/permission_command.hpp"
 #include "commands/project/project_command.hpp"
@@ -81,6 +83,11 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
           return run_fact_command(std::move(value), std::move(profile), std::move(base_url));
         } else if constexpr (std::is_same_v<T, SearchArgs>) {
           return run_search_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, MemberCommand>) {
+          return run_member_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, InvitationCommand>) {
+          return run_invitation_command(std::move(value), std::move(profile),
+                                        std::move(base_url));
         } else if constexpr (std::is_same_v<T, RoleCommand>) {
           return run_role_command(std::move(value), std::move(profile), std::move(base_url));
         } else if constexpr (std::is_same_v<T, AccessGroupCommand>) {

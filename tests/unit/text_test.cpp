@@ -27,3 +27,19 @@ TEST(Text, Utf8ValidityAndCounts) {
   EXPECT_EQ(text::truncate_utf8("aé", 2), "a");
   EXPECT_EQ(text::truncate_utf8("aé", 3), "aé");
 }
+
+TEST(Text, PrintableAsciiKeepsTabAndRefusesControlsAndHighBytes) {
+  struct Case {
+    std::string in;
+    bool want;
+  } cases[] = {
+      {"", true},
+      {"W/\"v7\"\t~ ", true},
+      {std::string("a\x1F"), false},  // a control below the space
+      {"a\x7F", false},               // DEL
+      {"caf\xC3\xA9", false},         // anything above 0x7E
+      {"a\r\nb", false},
+      {std::string("a\0b", 3), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::is_printable_ascii(c.in), c.want) << c.in;
+}

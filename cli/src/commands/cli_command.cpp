@@ -63,6 +63,14 @@ args::Converted<CliCommand> convert_search(const args::Matches& m) {
   return CliCommand(TRY(search_args_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_member(const args::Matches& m) {
+  return CliCommand(TRY(member_command_from_arg_matches(m)));
+}
+
+args::Converted<CliCommand> convert_invitation(const args::Matches& m) {
+  return CliCommand(TRY(invitation_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_role(const args::Matches& m) {
   return CliCommand(TRY(role_command_from_arg_matches(m)));
 }
@@ -132,12 +140,12 @@ constexpr TopLevel kTopLevel[] = {
     {"opendata", &convert_opendata},
     {"team", &convert_team},
     {"api-key", &convert_api_key},
-    {"member", &pending<18>},
+    {"member", &convert_member},
     {"role", &convert_role},
     {"access-group", &convert_access_group},
     {"permission", &convert_permission},
     {"access", &convert_access},
-    {"invitation", &pending<23>},
+    {"invitation", &convert_invitation},
     {"usage", &pending<24>},
     {"billing", &pending<25>},
     {"audit-log", &convert_audit_log},

@@ -20,7 +20,9 @@
 #include "commands/conversation/conversation_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/fact/fact_command.hpp"
+#include "commands/invitation/invitation_command.hpp"
 #include "commands/library/library_command.hpp"
+#include "commands/member/member_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/permission/permission_command.hpp"
 #include "commands/project/project_command.hpp"
@@ -60,12 +62,12 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 OpendataCommand,    // 15 opendata
                                 TeamCommand,        // 16 team
                                 ApiKeyCommand,      // 17 api-key
-                                PendingGroup<18>,   // 18 member
+                                MemberCommand,      // 18 member
                                 RoleCommand,        // 19 role
                                 AccessGroupCommand, // 20 access-group
                                 PermissionCommand,  // 21 permission
                                 AccessCommand,      // 22 access
-                                PendingGroup<23>,   // 23 invitation
+                                InvitationCommand,  // 23 invitation
                                 PendingGroup<24>,   // 24 usage
                                 PendingGroup<25>,   // 25 billing
                                 AuditLogCommand,    // 26 audit-log

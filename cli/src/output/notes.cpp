@@ -1,10 +1,11 @@
 #include "output/notes.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 #include <fmt/format.h>
+
+#include "support/text.hpp"
 
 namespace tessavorin {
 
@@ -19,12 +20,7 @@ Result<void> write_stderr(std::string_view text) {
   return {};
 }
 
-bool is_usable_etag(std::string_view value) {
-  return std::all_of(value.begin(), value.end(), [](char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte == '\t' || (byte >= 0x20 && byte <= 0x7E);
-  });
-}
+bool is_usable_etag(std::string_view value) { return text::is_printable_ascii(value); }
 
 Result<void> write_etag_note(const std::optional<std::string>& etag) {
   // A value the terminal could act on, or that could not be typed back, is not shown at all.

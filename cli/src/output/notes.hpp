@@ -21,7 +21,8 @@ namespace tessavorin {
 Result<void> write_stderr(std::string_view text);
 
 // Whether an ETag header value can be shown and typed back: every byte is a TAB or lies in 0x20
-// to 0x7E. The empty value counts.
+// to 0x7E (text::is_printable_ascii, the check every header shown to the user passes). The
+// empty value counts.
 bool is_usable_etag(std::string_view value);
 
 // "ETag: {value}\n" on standard error, the value as received (quotes and a weak marker

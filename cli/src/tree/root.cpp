@@ -12,7 +12,9 @@
 #include "commands/conversation/conversation_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/fact/fact_command.hpp"
+#include "commands/invitation/invitation_command.hpp"
 #include "commands/library/library_command.hpp"
+#include "commands/member/member_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/permission/permission_command.hpp"
 #include "commands/project/project_command.hpp"
@@ -107,7 +109,9 @@ constexpr Command kTopLevel[] = {
         .about("Manage the team's API keys")
         .aliases("key")
         .builder(&build_api_key_commands),
-    args::group("member").about("Manage the team roster and virtual members"),
+    args::group("member")
+        .about("Manage the team roster and virtual members")
+        .builder(&build_member_commands),
     args::group("role")
         .about("List, inspect, and manage roles and what holders of a role reach")
         .builder(&build_role_commands),
@@ -124,7 +128,8 @@ constexpr Command kTopLevel[] = {
         .builder(&build_access_commands),
     args::group("invitation")
         .about("Invite people to the team and manage pending invitations")
-        .aliases("invite"),
+        .aliases("invite")
+        .builder(&build_invitation_commands),
     Command("usage")
         .about("Show the team's quota, usage, and individual usage records")
         .args_conflict_with_subcommands(),

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "client/ca_bundle.hpp"
+#include "support/text.hpp"
 
 namespace tessavorin {
 
@@ -552,6 +553,12 @@ std::optional<std::string_view> HttpReply::header(std::string_view name) const {
     if (ascii_iequals(n, name)) return std::string_view(v);
   }
   return std::nullopt;
+}
+
+std::optional<std::string> HttpReply::printable_header(std::string_view name) const {
+  auto value = header(name);
+  if (!value || !text::is_printable_ascii(*value)) return std::nullopt;
+  return std::string(*value);
 }
 
 std::expected<std::size_t, HttpFailure> HttpReply::read(std::span<char> buffer) {

@@ -87,6 +87,10 @@ class HttpReply {
   const HeaderList& headers() const { return headers_; }
   // The first header of that name (ASCII case ignored).
   std::optional<std::string_view> header(std::string_view name) const;
+  // The first header of that name when its value is TAB and printable ASCII only
+  // (text::is_printable_ascii); none otherwise. For values shown to the user (a trace id, an
+  // ETag), which must not carry anything a terminal could act on.
+  std::optional<std::string> printable_header(std::string_view name) const;
   // The request's time limit, which bounds each read and the whole-body read (for a request
   // with an idle limit: that limit, which bounds only the time without data).
   std::chrono::milliseconds timeout() const { return timeout_; }

@@ -29,6 +29,9 @@ std::size_t char_count(std::string_view s);
 std::string_view truncate_utf8(std::string_view s, std::size_t max_bytes);
 // ASCII letters compared without regard to case; every other byte must be equal.
 bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
+// Every byte is a TAB or printable ASCII (0x20 to 0x7E): a header value that can be shown on a
+// terminal, and typed back, as it stands. The empty text counts.
+bool is_printable_ascii(std::string_view s);
 
 }  // namespace tessavorin::text
 

@@ -26,14 +26,6 @@ constexpr KindInfo kKinds[] = {
 
 const KindInfo& info(GatewayCallKind kind) { return kKinds[static_cast<std::size_t>(kind)]; }
 
-bool printable(std::string_view value) {
-  for (char c : value) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b != '\t' && (b < 0x20 || b > 0x7E)) return false;
-  }
-  return true;
-}
-
 HeaderList header_list(std::optional<GatewayHeader> header) {
   if (!header) return {};
   return {{std::string(header->first), std::string(header->second)}};
@@ -77,16 +69,10 @@ QueryPairs gateway_query(const std::optional<std::string>& boundary) {
   return {{"boundary_id", *boundary}};
 }
 
-std::optional<std::string> printable_header(const HttpReply& reply, std::string_view name) {
-  auto value = reply.header(name);
-  if (!value || !printable(*value)) return std::nullopt;
-  return std::string(*value);
-}
-
 CoreError decode_gateway_error(HttpReply reply) {
   const std::uint16_t status = reply.status();
-  const auto trace_id = printable_header(reply, "x-trace-id");
-  const auto retry_after = printable_header(reply, "retry-after");
+  const auto trace_id = reply.printable_header("x-trace-id");
+  const auto retry_after = reply.printable_header("retry-after");
   auto read = reply.read_all();
   const std::string body = read ? text::utf8_lossy(*read) : std::string();
 
@@ -126,7 +112,7 @@ CoreResult<GatewayReply> send_gateway_request(const ApiClient& client, Method me
   }
   const std::string url = request.url();
   auto reply = TRY(send_with_retry(client, std::move(request)));
-  auto trace_id = printable_header(reply, "x-trace-id");
+  auto trace_id = reply.printable_header("x-trace-id");
 
   const std::uint16_t status = reply.status();
   if (status < 200 || status > 299) return std::unexpected(decode_gateway_error(std::move(reply)));
@@ -161,12 +147,12 @@ CoreResult<GatewayStream> open_gateway_stream(const ApiClient& client, std::stri
   request.header("accept", "text/event-stream");
   request.timeout(kGatewayStreamTimeout);
   auto reply = TRY(send_with_retry(client, std::move(request)));
-  auto trace_id = printable_header(reply, "x-trace-id");
+  auto trace_id = reply.printable_header("x-trace-id");
 
   const std::uint16_t status = reply.status();
   if (status < 200 || status > 299) return std::unexpected(decode_gateway_error(std::move(reply)));
 
-  std::string content_type = printable_header(reply, "content-type").value_or("");
+  std::string content_type = reply.printable_header("content-type").value_or("");
   for (char& c : content_type) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }

@@ -87,7 +87,4 @@ CoreResult<GatewayStream> open_gateway_stream(const ApiClient& client, std::stri
 // X-Trace-ID lines when the reply has them. Reads the rest of the body.
 CoreError decode_gateway_error(HttpReply reply);
 
-// A reply header's value when it consists of TAB and printable ASCII only.
-std::optional<std::string> printable_header(const HttpReply& reply, std::string_view name);
-
 }  // namespace tessavorin

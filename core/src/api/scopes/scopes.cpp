@@ -43,8 +43,7 @@ CoreResult<RecordWithEtag> get_with_etag(const ApiClient& client, std::string_vi
                                          const record::RecordSchema& schema) {
   auto request = TRY(api_request(client, Method::Get, path));
   auto reply = TRY(send_with_retry(client, std::move(request)));
-  std::optional<std::string> etag;
-  if (auto header = reply.header("ETag")) etag.emplace(*header);
+  auto etag = reply.printable_header("ETag");
   const auto judged = TRY(read_api_response(std::move(reply)));
   return RecordWithEtag{TRY(decode_api_data(judged, schema)), std::move(etag)};
 }

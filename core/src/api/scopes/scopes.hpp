@@ -75,8 +75,9 @@ struct AccessScopeUpdate {
 // "workspace_id"?, "actions"?, "via_permission_level"?}]}]}; absent members are left out.
 record::Json scope_set_body(const AccessScopeUpdate& update);
 
-// A decoded record with the reply's ETag header, as received (the first one; nullopt when the
-// reply had none). Whether the value may be shown is the printer's decision.
+// A decoded record with the reply's ETag header, as received, quotes included (the first one;
+// nullopt when the reply had none, or when the value holds a byte other than TAB and printable
+// ASCII, which could neither be shown nor typed back).
 struct RecordWithEtag {
   record::Json record;
   std::optional<std::string> etag;
