@@ -66,7 +66,8 @@ using Tree = std::map<std::string, std::string>;
 Tree tree_of(const Cli& cli) {
   Tree tree;
   for (const auto& entry : fs::recursive_directory_iterator(cli.work_dir())) {
-    const auto name = fs::relative(entry.path(), cli.work_dir()).string();
+    // Lexically: `fs::relative` would follow a link to its target.
+    const auto name = entry.path().lexically_relative(cli.work_dir()).string();
     if (entry.is_symlink()) {
       tree[name] = "-> " + fs::read_symlink(entry.path()).string();
     } else if (entry.is_directory()) {
