@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -305,8 +306,11 @@ TEST(ProjectDocumentDownload, AFailedMoveKeepsTheDownloadAside) {
   cli.write_file("out.bin", "old");
   tessavorin::testing::RunOptions options;
   options.args = download({"--force", "-o", "out.bin"});
+  // A sanitizer runtime must not insist on being loaded before the preloaded library.
+  const char* asan = std::getenv("ASAN_OPTIONS");
   options.env = {{"LD_PRELOAD", TESSAVORIN_FAIL_RENAME_PRELOAD},
-                 {"TESSAVORIN_TEST_FAIL_RENAME", "out.bin"}};
+                 {"TESSAVORIN_TEST_FAIL_RENAME", "out.bin"},
+                 {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
   const auto got = cli.run_with(options);
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.err,
