@@ -99,6 +99,10 @@ constexpr Command kSubcommands[] = {
         .about("Show how many documents and databases a project holds, and how many of each "
                "are pending, running, okay or in error")
         .args(kStatsArgs),
+    args::group("document")
+        .aliases("doc")
+        .about("Manage the Library files imported into a project")
+        .builder(&build_project_document_commands),
 };
 
 constexpr Command kProject = args::group("project").subcommands(kSubcommands);

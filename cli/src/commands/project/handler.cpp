@@ -79,6 +79,10 @@ Result<void> run_project_command(ProjectCommand command, std::optional<std::stri
                 TRY(with_context(get_project_statistics(client, workspace, stats.id),
                                  fmt::format("get statistics of project `{}`", stats.id))));
           },
+          [&](ProjectCommand::Document& document) -> Result<void> {
+            return run_project_document_command(client, setup.paths.config_file, setup.profile,
+                                                std::move(document.document));
+          },
       },
       command.command);
 }
