@@ -55,6 +55,9 @@ args::Converted<ProjectCommand> project_command_from_arg_matches(const args::Mat
     auto id = TRY(s.required<std::string>("id"));
     return ProjectCommand{ProjectCommand::Stats{workspace(), std::move(id)}};
   }
+  if (sub.name == "database") {
+    return ProjectCommand{TRY(database_command_from_arg_matches(s))};
+  }
   return std::unexpected(args::unrecognized_subcommand(sub.name));
 }
 

@@ -99,6 +99,10 @@ constexpr Command kSubcommands[] = {
         .about("Show how many documents and databases a project holds, and how many of each "
                "are pending, running, okay or in error")
         .args(kStatsArgs),
+    args::group("database")
+        .aliases("db")
+        .about("Manage the databases a project uses as memory sources")
+        .builder(&build_project_database_commands),
 };
 
 constexpr Command kProject = args::group("project").subcommands(kSubcommands);

@@ -30,6 +30,11 @@ UpdateProjectRequest update_from(ProjectCommand::Update& update) {
 
 Result<void> run_project_command(ProjectCommand command, std::optional<std::string> profile,
                                  std::optional<std::string> base_url) {
+  // `project database` reads its instruction file and checks its arguments before any
+  // configuration is read.
+  if (auto* database = std::get_if<DatabaseCommand>(&command.command)) {
+    TRY(prepare_database_command(*database));
+  }
   const auto setup =
       TRY(client_and_credentials_from_profile(std::move(profile), std::move(base_url)));
   const ApiClient& client = setup.client;
@@ -78,6 +83,9 @@ Result<void> run_project_command(ProjectCommand command, std::optional<std::stri
             return print_json_value(
                 TRY(with_context(get_project_statistics(client, workspace, stats.id),
                                  fmt::format("get statistics of project `{}`", stats.id))));
+          },
+          [&](DatabaseCommand& database) -> Result<void> {
+            return run_database_command(database, setup);
           },
       },
       command.command);

@@ -10,6 +10,7 @@
 
 #include "args/matches.hpp"
 #include "args/model.hpp"
+#include "commands/project/database_command.hpp"
 #include "support/error.hpp"
 
 namespace tessavorin {
@@ -53,7 +54,7 @@ struct ProjectCommand {
     std::string id;  // a project id, never a custom id
   };
   // `document` and `database` join as the last two alternatives.
-  std::variant<List, Create, Get, Update, Delete, Stats> command;
+  std::variant<List, Create, Get, Update, Delete, Stats, DatabaseCommand> command;
 };
 
 // The subcommands of `project` with their arguments, for the root command's `project` entry.
