@@ -524,7 +524,7 @@ TEST(ProjectDatabaseCommand, GeneratesAnInstructionFromTheStream) {
       {"a frame that is not JSON",
        {{Ms{0}, "data: thinking...\n\n" + kDraftFrame}},
        "",
-       "instruction stream sent a frame that is not JSON: expected value at line 1 column 1\n"
+       "instruction stream sent a frame that is not JSON: expected ident at line 1 column 2\n"
        "thinking..."},
       {"an instruction that is not a text",
        {{Ms{0}, "data: {\"instruction\":null,\"b\":1}\n\n"}},
@@ -538,7 +538,7 @@ TEST(ProjectDatabaseCommand, GeneratesAnInstructionFromTheStream) {
       {"a line that is not UTF-8",
        {{Ms{0}, "data: \xff\xfe\n\n" + kDraftFrame}},
        "",
-       "failed to read event stream <response>\nstream did not contain valid UTF-8"},
+       "0: failed to read event stream <response>\n1: stream did not contain valid UTF-8"},
   };
   std::vector<FlowCase> cases;
   for (const auto& c : stream_cases) {
