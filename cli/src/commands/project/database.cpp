@@ -11,6 +11,7 @@
 #include "api/database_memories/instruction_draft.hpp"
 #include "commands/project/database_command.hpp"
 #include "config/client_setup.hpp"
+#include "interactive/secret_source.hpp"
 #include "output/json_output.hpp"
 #include "support/overloaded.hpp"
 #include "support/text.hpp"
@@ -22,16 +23,6 @@ namespace {
 constexpr std::string_view kEmptyInstructionFile =
     "the instruction file is empty, so nothing was sent; to remove the instruction, use "
     "--clear-instruction";
-
-// One line ending is dropped (a file written by an editor or `echo` ends with one); any further
-// line breaks are the user's.
-void drop_one_line_ending(std::string& text) {
-  if (text.ends_with("\r\n")) {
-    text.resize(text.size() - 2);
-  } else if (text.ends_with('\n')) {
-    text.pop_back();
-  }
-}
 
 // Reads the instruction file of `source` into its `instruction`.
 Result<void> resolve_instruction(InstructionSource& source) {
@@ -46,7 +37,9 @@ Result<std::optional<std::string>> read_instruction_file(const InstructionSource
   if (source.instruction) return source.instruction;
   if (!source.instruction_file) return std::nullopt;
   auto text = TRY(read_text_arg(*source.instruction_file, "instruction file"));
-  drop_one_line_ending(text);
+  // One line ending is dropped (a file written by an editor or `echo` ends with one); any
+  // further line breaks are the user's.
+  text.resize(drop_line_ending(text).size());
   if (text::is_blank(text)) return fail(std::string(kEmptyInstructionFile));
   return std::optional<std::string>(std::move(text));
 }
