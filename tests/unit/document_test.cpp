@@ -107,10 +107,10 @@ TEST(DocumentPaths, EachIdIsOneSegment) {
 template <class T>
 T document_value(std::vector<std::string_view> words) {
   auto project = tessavorin::testing::command_value<ProjectCommand>(std::move(words));
-  const auto* document = std::get_if<ProjectCommand::Document>(&project.command);
+  const auto* document = std::get_if<ProjectDocumentCommand>(&project.command);
   EXPECT_NE(document, nullptr);
   if (document == nullptr) return {};
-  const auto* value = std::get_if<T>(&document->document.command);
+  const auto* value = std::get_if<T>(&document->command);
   EXPECT_NE(value, nullptr);
   return value ? *value : T{};
 }

@@ -56,8 +56,10 @@ args::Converted<ProjectCommand> project_command_from_arg_matches(const args::Mat
     return ProjectCommand{ProjectCommand::Stats{workspace(), std::move(id)}};
   }
   if (sub.name == "document") {
-    return ProjectCommand{
-        ProjectCommand::Document{TRY(project_document_command_from_arg_matches(s))}};
+    return ProjectCommand{TRY(project_document_command_from_arg_matches(s))};
+  }
+  if (sub.name == "database") {
+    return ProjectCommand{TRY(database_command_from_arg_matches(s))};
   }
   return std::unexpected(args::unrecognized_subcommand(sub.name));
 }

@@ -103,6 +103,10 @@ constexpr Command kSubcommands[] = {
         .aliases("doc")
         .about("Manage the Library files imported into a project")
         .builder(&build_project_document_commands),
+    args::group("database")
+        .aliases("db")
+        .about("Manage the databases a project uses as memory sources")
+        .builder(&build_project_database_commands),
 };
 
 constexpr Command kProject = args::group("project").subcommands(kSubcommands);

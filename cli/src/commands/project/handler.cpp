@@ -30,6 +30,11 @@ UpdateProjectRequest update_from(ProjectCommand::Update& update) {
 
 Result<void> run_project_command(ProjectCommand command, std::optional<std::string> profile,
                                  std::optional<std::string> base_url) {
+  // `project database` reads its instruction file and checks its arguments before any
+  // configuration is read.
+  if (auto* database = std::get_if<DatabaseCommand>(&command.command)) {
+    TRY(prepare_database_command(*database));
+  }
   const auto setup =
       TRY(client_and_credentials_from_profile(std::move(profile), std::move(base_url)));
   const ApiClient& client = setup.client;
@@ -79,9 +84,12 @@ Result<void> run_project_command(ProjectCommand command, std::optional<std::stri
                 TRY(with_context(get_project_statistics(client, workspace, stats.id),
                                  fmt::format("get statistics of project `{}`", stats.id))));
           },
-          [&](ProjectCommand::Document& document) -> Result<void> {
+          [&](ProjectDocumentCommand& document) -> Result<void> {
             return run_project_document_command(client, setup.paths.config_file, setup.profile,
-                                                std::move(document.document));
+                                                std::move(document));
+          },
+          [&](DatabaseCommand& database) -> Result<void> {
+            return run_database_command(database, setup);
           },
       },
       command.command);

@@ -10,6 +10,7 @@
 
 #include "args/matches.hpp"
 #include "args/model.hpp"
+#include "commands/project/database_command.hpp"
 #include "commands/project/document_command.hpp"
 #include "support/error.hpp"
 
@@ -53,11 +54,8 @@ struct ProjectCommand {
     std::optional<std::string> workspace;
     std::string id;  // a project id, never a custom id
   };
-  struct Document {
-    ProjectDocumentCommand document;
-  };
-  // `document` and `database` join as the last two alternatives.
-  std::variant<List, Create, Get, Update, Delete, Stats, Document> command;
+  std::variant<List, Create, Get, Update, Delete, Stats, ProjectDocumentCommand, DatabaseCommand>
+      command;
 };
 
 // The subcommands of `project` with their arguments, for the root command's `project` entry.
