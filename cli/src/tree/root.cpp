@@ -64,12 +64,11 @@ constexpr Command kTopLevel[] = {
         .builder(&build_agent_commands),
     args::group("agent-skills")
         .about("Install the skills bundled with this CLI into coding agents (Claude Code, Codex, "
-               "Gemini CLI, opencode), so they know how to drive it"),
+               "Gemini CLI, opencode), so they know how to drive it")
+        .builder(&build_agent_skills_commands),
     args::group("skill")
         .about("Publish and manage skills agents can use")
         .builder(&build_skill_commands),
-               "Gemini CLI, opencode), so they know how to drive it")
-        .builder(&build_agent_skills_commands),
     args::group("boundary")
         .about("Manage saved search scopes (boundaries) within a workspace")
         .builder(&build_boundary_commands),
