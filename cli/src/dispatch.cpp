@@ -14,6 +14,7 @@
 #include "commands/conversation/conversation_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/fact/fact_command.hpp"
+#include "commands/integration/integration_command.hpp"
 #include "commands/library/library_command.hpp"
 #include "commands/opendata/opendata_command.hpp"
 #include "commands/permission/permission_command.hpp"
@@ -22,6 +23,7 @@
 #include "commands/router/router_command.hpp"
 #include "commands/search/search_command.hpp"
 #include "commands/team/team_command.hpp"
+#include "commands/usage/usage_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 #include "tree/root.hpp"
 
@@ -36,18 +38,10 @@ Result<void> print_version() {
   return {};
 }
 
-// A top-level command whose group is not built yet. Only commands that run without a
-// subcommand (`usage`) can get here.
-Result<void> not_available(std::size_t index) {
-  const auto name = build_cli_command().declared_subcommands()[index].name();
-  return failf("`{}` is not available in this build", name);
-}
-
 }  // namespace
 
 Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
                       std::optional<std::string> base_url) {
-  const std::size_t index = command.index();
   return std::visit(
       [&](auto&& value) -> Result<void> {
         using T = std::decay_t<decltype(value)>;
@@ -96,13 +90,20 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
           return run_agent_command(std::move(value), std::move(profile), std::move(base_url));
         } else if constexpr (std::is_same_v<T, LibraryCommand>) {
           return run_library_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, UsageArgs>) {
+          return run_usage_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, IntegrationCommand>) {
+          return run_integration_command(std::move(value), std::move(profile),
+                                         std::move(base_url));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(
           //      std::move(value), std::move(profile), std::move(base_url));`
+          // Until then a group has no subcommands and needs one, so the parser never lets it
+          // get here.
           (void)profile;
           (void)base_url;
-          return not_available(index);
+          return fail("this command is not available in this build");
         }
       },
       std::move(command));
