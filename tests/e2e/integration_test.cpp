@@ -245,6 +245,7 @@ TEST(IntegrationCommand, LocalFailuresComeFirst) {
     std::string err;
     std::vector<tessavorin::testing::EnvChange> env = {};
     std::string stdin_data = {};
+    bool err_is_prefix = false;
   };
   const std::string invalid = "Error: invalid credentials: ";
   std::string many;  // 65 dataset ids, repeats included
@@ -295,7 +296,7 @@ TEST(IntegrationCommand, LocalFailuresComeFirst) {
       {"a file that is empty", create({"--credentials-file", "empty.json"}),
        invalid + "credentials are not valid JSON: EOF while parsing a value at line 1 column 0\n"},
       {"a file that is missing", create({"--credentials-file", "missing.json"}),
-       "Error: read credentials file missing.json\n"},
+       "Error: read credentials file missing.json\n", {}, {}, true},
       {"an update with nothing to change", im({"update", "i-1", "--idempotency-key", "k"}),
        "Error: nothing to update; pass at least one flag\n"},
       {"an update whose wait follows nothing", im({"update", "i-1", "--name", "n", "--wait"}),
@@ -308,7 +309,7 @@ TEST(IntegrationCommand, LocalFailuresComeFirst) {
                      .args = l.args,
                      .status = 1,
                      .err = l.err,
-                     .err_is_prefix = l.name == "a file that is missing",
+                     .err_is_prefix = l.err_is_prefix,
                      .env = l.env,
                      .stdin_data = l.stdin_data,
                      .setup =
