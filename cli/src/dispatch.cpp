@@ -15,6 +15,7 @@
 #include "commands/conversation/conversation_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/fact/fact_command.hpp"
+#include "commands/integration/integration_command.hpp"
 #include "commands/invitation/invitation_command.hpp"
 #include "commands/library/library_command.hpp"
 #include "commands/member/member_command.hpp"
@@ -26,6 +27,7 @@
 #include "commands/search/search_command.hpp"
 #include "commands/skill/skill_command.hpp"
 #include "commands/team/team_command.hpp"
+#include "commands/usage/usage_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 #include "tree/root.hpp"
 
@@ -110,6 +112,11 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
         } else if constexpr (std::is_same_v<T, AgentSkillsCommand>) {
           // Local directories only: no profile, configuration or credentials.
           return run_agent_skills_command(std::move(value));
+        } else if constexpr (std::is_same_v<T, UsageArgs>) {
+          return run_usage_command(std::move(value), std::move(profile), std::move(base_url));
+        } else if constexpr (std::is_same_v<T, IntegrationCommand>) {
+          return run_integration_command(std::move(value), std::move(profile),
+                                         std::move(base_url));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(

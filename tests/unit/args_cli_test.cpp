@@ -42,8 +42,9 @@ TEST(CliCommandConversion, TopLevelNamesMapToTheirCase) {
   ASSERT_EQ(top.size(), std::variant_size_v<CliCommand>);
   for (std::size_t i = 0; i < top.size(); ++i) {
     // These need a subcommand or arguments; `auth` is converted below, `router` in
-    // router_test.cpp, `search` in fact_search_test.cpp.
-    if (top[i].name() == "auth" || top[i].name() == "router" || top[i].name() == "search") {
+    // router_test.cpp, `search` in fact_search_test.cpp, `usage` in usage_test.cpp.
+    if (top[i].name() == "auth" || top[i].name() == "router" || top[i].name() == "search" ||
+        top[i].name() == "usage") {
       continue;
     }
     args::Matches root;

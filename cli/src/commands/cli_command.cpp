@@ -111,6 +111,14 @@ args::Converted<CliCommand> convert_skill(const args::Matches& m) {
   return CliCommand(TRY(skill_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_usage(const args::Matches& m) {
+  return CliCommand(TRY(usage_args_from_arg_matches(m)));
+}
+
+args::Converted<CliCommand> convert_integration(const args::Matches& m) {
+  return CliCommand(TRY(integration_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -146,10 +154,10 @@ constexpr TopLevel kTopLevel[] = {
     {"permission", &convert_permission},
     {"access", &convert_access},
     {"invitation", &convert_invitation},
-    {"usage", &pending<24>},
+    {"usage", &convert_usage},
     {"billing", &pending<25>},
     {"audit-log", &convert_audit_log},
-    {"integration", &pending<27>},
+    {"integration", &convert_integration},
     {"version", &convert_version},
 };
 static_assert(std::size(kTopLevel) == std::variant_size_v<CliCommand>);

@@ -20,6 +20,7 @@
 #include "commands/conversation/conversation_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/fact/fact_command.hpp"
+#include "commands/integration/integration_command.hpp"
 #include "commands/invitation/invitation_command.hpp"
 #include "commands/library/library_command.hpp"
 #include "commands/member/member_command.hpp"
@@ -31,6 +32,7 @@
 #include "commands/search/search_command.hpp"
 #include "commands/skill/skill_command.hpp"
 #include "commands/team/team_command.hpp"
+#include "commands/usage/usage_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 
 namespace tessavorin {
@@ -68,10 +70,10 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 PermissionCommand,  // 21 permission
                                 AccessCommand,      // 22 access
                                 InvitationCommand,  // 23 invitation
-                                PendingGroup<24>,   // 24 usage
+                                UsageArgs,          // 24 usage
                                 PendingGroup<25>,   // 25 billing
                                 AuditLogCommand,    // 26 audit-log
-                                PendingGroup<27>,   // 27 integration
+                                IntegrationCommand, // 27 integration
                                 VersionCommand>;    // 28 version
 
 // Converts the root level of a parse result (after main has read the global options) into the

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "support/core_error.hpp"
+#include "support/secret_values.hpp"
 
 namespace tessavorin {
 
@@ -31,9 +32,9 @@ void append_indented(std::string& out, std::string_view message, std::string_vie
 
 std::string format_error_report(const Error& error) {
   // Messages carry text the service sent (its messages, codes and bodies); none of it may act
-  // on the terminal.
+  // on the terminal, and none may show a secret value of this run (a service may echo one).
   std::vector<std::string> chain = error.chain();
-  for (std::string& link : chain) link = escape_controls(link);
+  for (std::string& link : chain) link = escape_controls(redact_secret_values(link));
   std::string out = "Error: ";
   out += chain.front();
   if (chain.size() > 1) {

@@ -12,6 +12,7 @@
 #include "commands/conversation/conversation_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/fact/fact_command.hpp"
+#include "commands/integration/integration_command.hpp"
 #include "commands/invitation/invitation_command.hpp"
 #include "commands/library/library_command.hpp"
 #include "commands/member/member_command.hpp"
@@ -23,6 +24,7 @@
 #include "commands/search/search_command.hpp"
 #include "commands/skill/skill_command.hpp"
 #include "commands/team/team_command.hpp"
+#include "commands/usage/usage_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
 
 namespace tessavorin {
@@ -131,7 +133,8 @@ constexpr Command kTopLevel[] = {
         .builder(&build_invitation_commands),
     Command("usage")
         .about("Show the team's quota, usage, and individual usage records")
-        .args_conflict_with_subcommands(),
+        .args_conflict_with_subcommands()
+        .builder(&build_usage_commands),
     args::group("billing").about(
         "Show the team's credit, invoices, orders, and subscription; set the low-balance alert "
         "and invoice buyer details"),
@@ -141,7 +144,8 @@ constexpr Command kTopLevel[] = {
         .builder(&build_audit_log_commands),
     args::group("integration")
         .about("Connect DingTalk, WeCom, Feishu, or Slack bots to agents")
-        .aliases("im"),
+        .aliases("im")
+        .builder(&build_integration_commands),
     Command("version").about("Print the CLI version"),
 };
 static_assert(std::size(kTopLevel) == 29);

@@ -8,9 +8,11 @@
 //   kTimeoutArg.default_value(kDefaultAppendTimeoutSecs).help("Seconds to keep polling. ..."),
 //
 // Neither option needs the other: `--timeout` is accepted, and defaulted, without `--wait`.
+// A command that declares both reads them with `wait_args_from_arg_matches`.
 
 #include <cstdint>
 
+#include "args/matches.hpp"
 #include "args/model.hpp"
 
 namespace tessavorin {
@@ -20,5 +22,15 @@ inline constexpr args::Arg kWaitArg = args::Arg::flag("wait");
 // `--timeout <SECS>`: whole seconds as a plain decimal from 0 to 2^64-1, given at most once.
 inline constexpr args::Arg kTimeoutArg =
     args::Arg::option("timeout").value_name("SECS").parser(args::integer<std::uint64_t>());
+
+// The parsed waiting options of a command that declares both.
+struct WaitArgs {
+  bool wait = false;
+  std::uint64_t timeout = 0;  // seconds; the command's default when not given
+};
+
+inline WaitArgs wait_args_from_arg_matches(const args::Matches& level) {
+  return WaitArgs{level.flag("wait"), level.get<std::uint64_t>("timeout").value_or(0)};
+}
 
 }  // namespace tessavorin

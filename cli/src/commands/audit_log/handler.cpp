@@ -8,13 +8,12 @@
 #include "config/client_setup.hpp"
 #include "output/json_output.hpp"
 #include "support/text.hpp"
+#include "tree/time_window.hpp"
 
 namespace tessavorin {
 
 namespace {
 
-// The service refuses longer windows; 92 days.
-constexpr std::uint64_t kMaxWindowSecs = 92ULL * 24 * 60 * 60;
 constexpr std::size_t kMaxActions = 50;
 constexpr std::size_t kMaxActors = 100;
 constexpr std::size_t kMaxTargetTypeChars = 32;
@@ -31,20 +30,7 @@ Result<void> check_length(std::string_view option, const std::optional<std::stri
 }  // namespace
 
 Result<void> check_audit_log_query(const AuditLogQuery& query) {
-  if (query.start_time && query.end_time) {
-    const std::int64_t start = *query.start_time;
-    const std::int64_t end = *query.end_time;
-    if (end <= start) {
-      return failf("--start-time ({}) must be before --end-time ({})", start, end);
-    }
-    // end > start, so the unsigned difference is exact whatever the signs.
-    const std::uint64_t span = static_cast<std::uint64_t>(end) - static_cast<std::uint64_t>(start);
-    if (span > kMaxWindowSecs) {
-      return fail(
-          "--start-time and --end-time are more than 92 days apart; list the events in several "
-          "windows");
-    }
-  }
+  TRY(check_time_window(query.start_time, query.end_time, "events"));
   if (query.actions.size() > kMaxActions) {
     return failf("at most {} --action values, got {}", kMaxActions, query.actions.size());
   }
