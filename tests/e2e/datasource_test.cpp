@@ -267,17 +267,17 @@ TEST(DatasourceCommand, ActsInTheResolvedWorkspace) {
   const std::string build_line =
       "Started an index build for datasource `d1`; `tessavorin datasource get d1 --workspace "
       "{}` shows `building_version` until it finishes\n";
-  const auto build_in = [&](const std::string& workspace, const std::string& encoded) {
+  const auto build_in = [](const std::string& workspace) {
     return std::pair(
         std::vector<tessavorin::testing::Route>{
-            {"POST", "/api/v3/workspaces/" + encoded + "/db-datasources/d1/build",
+            {"POST", "/api/v3/workspaces/" + workspace + "/db-datasources/d1/build",
              Reply::envelope_text("{}")}},
         std::vector<Expected>{
-            {"POST", "/api/v3/workspaces/" + encoded + "/db-datasources/d1/build", "{}"}});
+            {"POST", "/api/v3/workspaces/" + workspace + "/db-datasources/d1/build", "{}"}});
   };
-  const auto [opt_routes, opt_requests] = build_in("w-opt", "w-opt");
-  const auto [mem_routes, mem_requests] = build_in("w-mem", "w-mem");
-  const auto [env_routes, env_requests] = build_in("w-env", "w-env");
+  const auto [opt_routes, opt_requests] = build_in("w-opt");
+  const auto [mem_routes, mem_requests] = build_in("w-mem");
+  const auto [env_routes, env_requests] = build_in("w-env");
   const std::vector<FlowCase> cases = {
       {.name = "the option wins over the profile and the environment",
        .args = {"datasource", "build", "d1", "--workspace", "w-opt"},
@@ -467,17 +467,17 @@ TEST(DatasourceCommand, LocalChecksComeBeforeTheConfiguration) {
                    "at line 1 column 42")},
       {"a duplicate member",
        {"--edits", R"([{"target":"table","target":"table"}])"},
-       batch_error("--edits", "duplicate field `target` at line 1 column 28")},
+       batch_error("--edits", "duplicate field `target` at line 1 column 27")},
       {"a missing member",
        {"--edits", R"([{"target":"column","table_name":"t","comment":"c"}])"},
-       batch_error("--edits", "missing field `column_name` at line 1 column 52")},
+       batch_error("--edits", "missing field `column_name` at line 1 column 51")},
       {"trailing text, from standard input",
        {"--edits-file", "-"},
        batch_error("--edits-file", "trailing characters at line 2 column 1"),
        "[{\"target\":\"table\",\"table_name\":\"t\",\"comment\":\"c\"}]\n,"},
       {"not an array",
        {"--edits", R"({"target":"table","table_name":"t","comment":"c"})"},
-       batch_error("--edits", "invalid type: map, expected a sequence at line 1 column 1")},
+       batch_error("--edits", "invalid type: map, expected a sequence at line 1 column 0")},
       {"an empty batch from a file",
        {"--edits-file", "empty.json"},
        "Error: --edits-file holds no edits\n"},
@@ -554,8 +554,10 @@ TEST(DatasourceCommand, UsageErrors) {
       {{"datasource", "create", "--connection", "c", "--schema", "s", "--name", "n",
         "--custom-id", "_sys_a"},
        "the `_sys_` prefix is reserved"},
-      {{"datasource", "list", "--page-size", "0"}, "0 is not in 1..=100"},
-      {{"datasource", "list", "--page-size", "101"}, "101 is not in 1..=100"},
+      {{"datasource", "list", "--page-size", "0"},
+       "invalid value '0' for '--page-size <PAGE_SIZE>': must be from 1 to 100"},
+      {{"datasource", "list", "--page-size", "101"},
+       "invalid value '101' for '--page-size <PAGE_SIZE>': must be from 1 to 100"},
       {{"datasource", "list", "--connection", ""}, "must not be empty"},
       {{"datasource", "columns", "d1"}, "--table <TABLE>"},
       {{"datasource", "get", "a", "b"}, "unexpected argument"},

@@ -117,7 +117,7 @@ TEST(SchemaMetadataEdits, RefusesTextThatIsNoBatchOfEdits) {
   };
   const std::vector<Case> cases = {
       {"empty input", "", "EOF while parsing a value"},
-      {"not JSON", "table=orders", "expected value"},
+      {"not JSON", "orders=1", "expected value"},
       {"an unterminated array", R"([{"target":"table","table_name":"t","comment":"c"})",
        "EOF while parsing a list"},
       {"text after the array", R"([{"target":"table","table_name":"t","comment":"c"}] x)",

@@ -30,7 +30,9 @@ args::Converted<DatasourceCommand> datasource_command_from_arg_matches(const arg
     return C{std::move(create)};
   }
   auto id = TRY(s.required<std::string>("id"));
-  if (sub.name == "get") return C{C::Get{std::move(workspace), std::move(id), s.flag("by_custom_id")}};
+  if (sub.name == "get") {
+    return C{C::Get{std::move(workspace), std::move(id), s.flag("by_custom_id")}};
+  }
   if (sub.name == "update") {
     return C{C::Update{std::move(workspace), std::move(id), s.get<std::string>("name"),
                        s.get<std::string>("description"), s.get<std::string>("table_filter")}};
@@ -41,7 +43,8 @@ args::Converted<DatasourceCommand> datasource_command_from_arg_matches(const arg
     return C{C::Tables{std::move(workspace), std::move(id), s.get<std::string>("name_fuzzy")}};
   }
   if (sub.name == "columns") {
-    return C{C::Columns{std::move(workspace), std::move(id), TRY(s.required<std::string>("table"))}};
+    auto table = TRY(s.required<std::string>("table"));
+    return C{C::Columns{std::move(workspace), std::move(id), std::move(table)}};
   }
   if (sub.name == "annotate") {
     C::Annotate annotate;

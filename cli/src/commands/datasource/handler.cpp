@@ -45,10 +45,12 @@ Result<void> run_datasource_command(const ApiClient& client,
           },
           [&](A::Create& create) -> Result<void> {
             const auto workspace = TRY(workspace_of(create.workspace));
-            const DbDatasourceCreate body{std::move(create.schemas),     std::move(create.name),
-                                          std::move(create.description), std::move(create.connection),
-                                          std::move(create.custom_id),   std::move(create.table_filter)};
-            return print_result(create_db_datasource(client, workspace, body), "create datasource");
+            const DbDatasourceCreate body{
+                std::move(create.schemas),    std::move(create.name),
+                std::move(create.description), std::move(create.connection),
+                std::move(create.custom_id),  std::move(create.table_filter)};
+            return print_result(create_db_datasource(client, workspace, body),
+                                "create datasource");
           },
           [&](C::Get& get) -> Result<void> {
             const auto workspace = TRY(workspace_of(get.workspace));
@@ -101,8 +103,9 @@ Result<void> run_datasource_command(const ApiClient& client,
             TRY(with_context(edit_schema_metadata(client, datasource_path(workspace, annotate.id),
                                                   annotate.edits),
                              fmt::format("edit schema metadata of datasource `{}`", annotate.id)));
-            return write_stdout(fmt::format("Applied {} schema metadata edit(s) to datasource `{}`\n",
-                                            annotate.edits.size(), annotate.id));
+            return write_stdout(
+                fmt::format("Applied {} schema metadata edit(s) to datasource `{}`\n",
+                            annotate.edits.size(), annotate.id));
           },
       },
       action.action);
