@@ -13,6 +13,7 @@
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/conversation/conversation_command.hpp"
+#include "commands/datasource/datasource_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/fact/fact_command.hpp"
 #include "commands/integration/integration_command.hpp"
@@ -78,6 +79,9 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
         } else if constexpr (std::is_same_v<T, DbConnectionCommand>) {
           return run_db_connection_command(std::move(value), std::move(profile),
                                            std::move(base_url));
+        } else if constexpr (std::is_same_v<T, DatasourceCommand>) {
+          return prepare_and_run_datasource_command(std::move(value), std::move(profile),
+                                                    std::move(base_url));
         } else if constexpr (std::is_same_v<T, ConversationCommand>) {
           return run_conversation_command(std::move(value), std::move(profile),
                                           std::move(base_url));

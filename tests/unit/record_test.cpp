@@ -169,6 +169,62 @@ TEST(Record, RefusesUnknownMembersWhenAsked) {
   EXPECT_EQ(text.error(), "unknown field `zz`, expected one of `a`, `b`, `inner` at line 2 column 5");
 }
 
+// A tagged union: the tag may stand anywhere and is printed first; the other members are
+// read as the chosen variant's record, whose own rules (unknown, missing) hold.
+constexpr record::Field kCircleFields[] = {record::required("r", record::kU64)};
+constexpr record::Field kBoxFields[] = {record::required("w", record::kU64),
+                                        record::optional("h", record::kU64)};
+constexpr RecordSchema kCircle{"variant Shape::Circle", kCircleFields, Unknown::Refuse};
+constexpr RecordSchema kBox{"variant Shape::Box", kBoxFields, Unknown::Refuse};
+constexpr RecordSchema kDot{"variant Shape::Dot", {}, Unknown::Refuse};
+constexpr record::Variant kShapeVariants[] = {{"circle", &kCircle}, {"box", &kBox}, {"dot", &kDot}};
+constexpr record::TaggedSchema kShape{"Shape", "kind", kShapeVariants};
+constexpr record::Field kDrawingFields[] = {
+    record::optional("main", record::tagged(kShape)),
+    record::defaulted("more", record::array_of(kShape)),
+};
+constexpr RecordSchema kDrawing{"Drawing", kDrawingFields, Unknown::Refuse};
+
+TEST(Record, ReadsTaggedUnions) {
+  struct TextCase {
+    std::string name, input, want;
+    bool error = false;
+  };
+  const std::vector<TextCase> cases = {
+      {"the tag last, printed first", R"({"main":{"h":2,"w":1,"kind":"box"}})",
+       R"({"main":{"kind":"box","w":1,"h":2},"more":[]})"},
+      {"a variant without fields, in a list", R"({"more":[{"kind":"dot"},{"r":3,"kind":"circle"}]})",
+       R"({"more":[{"kind":"dot"},{"kind":"circle","r":3}]})"},
+      {"an unknown variant lists them all", R"({"main":{"kind":"Box"}})",
+       "unknown variant `Box`, expected one of `circle`, `box`, `dot` at line 1 column 21", true},
+      {"the tag twice, before the variant's members are looked at",
+       R"({"main":{"zz":1,"kind":"dot","kind":"dot"}})",
+       "duplicate field `kind` at line 1 column 35", true},
+      {"no tag", R"({"main":{"r":1}})", "missing field `kind` at line 1 column 15", true},
+      {"a tag that is no string", R"({"main":{"kind":true}})",
+       "invalid type: boolean `true`, expected variant identifier at line 1 column 20", true},
+      {"not an object", R"({"more":[[1]]})",
+       "invalid type: sequence, expected internally tagged enum Shape at line 1 column 9", true},
+      {"a member of another variant", R"({"main":{"kind":"circle","r":1,"w":2}})",
+       "unknown field `w`, expected `r` at line 1 column 34", true},
+      {"a member of a variant without fields", R"({"main":{"kind":"dot","r":1}})",
+       "unknown field `r`, there are no fields at line 1 column 25", true},
+      {"a variant's missing member", R"({"main":{"kind":"box","h":1}})",
+       "missing field `w` at line 1 column 28", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto got = record::decode_text(kDrawing, c.input);
+    if (c.error) {
+      ASSERT_FALSE(got) << got->dump();
+      EXPECT_EQ(got.error(), c.want);
+    } else {
+      ASSERT_TRUE(got) << got.error();
+      EXPECT_EQ(got->dump(), c.want);
+    }
+  }
+}
+
 TEST(Record, ReadsRawTextWithPositionsAndRepeatedMembers) {
   struct TextCase {
     std::string name, input, want;

@@ -51,6 +51,10 @@ args::Converted<CliCommand> convert_db_connection(const args::Matches& m) {
   return CliCommand(TRY(db_connection_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_datasource(const args::Matches& m) {
+  return CliCommand(TRY(datasource_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_conversation(const args::Matches& m) {
   return CliCommand(TRY(conversation_command_from_arg_matches(m)));
 }
@@ -142,7 +146,7 @@ constexpr TopLevel kTopLevel[] = {
     {"conversation", &convert_conversation},
     {"fact", &convert_fact},
     {"db-connection", &convert_db_connection},
-    {"datasource", &pending<12>},
+    {"datasource", &convert_datasource},
     {"search", &convert_search},
     {"router", &convert_router},
     {"opendata", &convert_opendata},

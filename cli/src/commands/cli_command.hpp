@@ -18,6 +18,7 @@
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/conversation/conversation_command.hpp"
+#include "commands/datasource/datasource_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/fact/fact_command.hpp"
 #include "commands/integration/integration_command.hpp"
@@ -58,7 +59,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 ConversationCommand, //  9 conversation
                                 FactCommand,        // 10 fact
                                 DbConnectionCommand, // 11 db-connection
-                                PendingGroup<12>,   // 12 datasource
+                                DatasourceCommand,  // 12 datasource
                                 SearchArgs,         // 13 search
                                 RouterCommand,      // 14 router
                                 OpendataCommand,    // 15 opendata

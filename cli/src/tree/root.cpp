@@ -10,6 +10,7 @@
 #include "commands/auth/auth_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/conversation/conversation_command.hpp"
+#include "commands/datasource/datasource_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
 #include "commands/fact/fact_command.hpp"
 #include "commands/integration/integration_command.hpp"
@@ -87,7 +88,8 @@ constexpr Command kTopLevel[] = {
         .builder(&build_db_connection_commands),
     args::group("datasource")
         .about("Manage database datasources: one indexed schema of a connection, in a workspace")
-        .aliases("ds"),
+        .aliases("ds")
+        .builder(&build_datasource_commands),
     Command("search")
         .about("Search memories in a workspace")
         .long_about("Search memories in a workspace.\n\nResults come back as one ranked list split "

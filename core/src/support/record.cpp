@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <utility>
@@ -559,6 +560,7 @@ std::string expected_text(const Type& type) {
     case Kind::LenientI64: return "i64";
     case Kind::LenientText: return "a string";
     case Kind::Withheld: return "any value";
+    case Kind::Tagged: return fmt::format("internally tagged enum {}", type.tagged->name);
   }
   return "a value";
 }
@@ -590,6 +592,7 @@ bool is_scalar(const Node& node) {
 
 Type element_type(const Type& type) {
   if (type.element == Kind::Record) return nested(*type.record);
+  if (type.element == Kind::Tagged) return tagged(*type.tagged);
   return Type{type.element};
 }
 
@@ -609,27 +612,35 @@ Json empty_value(const Type& type) {
     case Kind::LenientI64: return std::int64_t{0};
     case Kind::LenientText: return "";
     case Kind::Withheld: return nullptr;
+    case Kind::Tagged: return Json::object();
   }
   return nullptr;
 }
 
-// "unknown field `{}`, expected …" naming the fields of the table, in declaration order.
-std::string unknown_field_message(const RecordSchema& schema, std::string_view key) {
-  const auto& fields = schema.fields;
-  if (fields.empty()) return fmt::format("unknown field `{}`, there are no fields", key);
-  if (fields.size() == 1) {
-    return fmt::format("unknown field `{}`, expected `{}`", key, fields[0].name);
-  }
-  if (fields.size() == 2) {
-    return fmt::format("unknown field `{}`, expected `{}` or `{}`", key, fields[0].name,
-                       fields[1].name);
+// "unknown {what} `{}`, expected …" naming the allowed names in order: "`a`", "`a` or `b`" or
+// "one of `a`, `b`, `c`"; without any, ", there are no {what}s".
+template <class Items, class Name>
+std::string unknown_name_message(std::string_view what, std::string_view key, const Items& items,
+                                 Name name) {
+  const std::size_t count = std::size(items);
+  if (count == 0) return fmt::format("unknown {} `{}`, there are no {}s", what, key, what);
+  if (count == 1) return fmt::format("unknown {} `{}`, expected `{}`", what, key, name(items[0]));
+  if (count == 2) {
+    return fmt::format("unknown {} `{}`, expected `{}` or `{}`", what, key, name(items[0]),
+                       name(items[1]));
   }
   std::string names;
-  for (const auto& field : fields) {
+  for (const auto& item : items) {
     if (!names.empty()) names += ", ";
-    names += fmt::format("`{}`", field.name);
+    names += fmt::format("`{}`", name(item));
   }
-  return fmt::format("unknown field `{}`, expected one of {}", key, names);
+  return fmt::format("unknown {} `{}`, expected one of {}", what, key, names);
+}
+
+// "unknown field `{}`, expected …" naming the fields of the table, in declaration order.
+std::string unknown_field_message(const RecordSchema& schema, std::string_view key) {
+  return unknown_name_message("field", key, schema.fields,
+                              [](const Field& field) { return field.name; });
 }
 
 // The order in which the members of an object are checked; it decides which of several
@@ -723,6 +734,8 @@ class Decoder {
       case Kind::Withheld:
         out = nullptr;
         return true;
+      case Kind::Tagged:
+        return tagged_union(*type.tagged, node, out);
     }
     return invalid_type(type, node);
   }
@@ -829,7 +842,9 @@ class Decoder {
     return true;
   }
 
-  bool record(const RecordSchema& schema, const Node& node, Json& out) {
+  // The members other than `skip` (a tag already read) as the record of the table.
+  bool record(const RecordSchema& schema, const Node& node, Json& out,
+              std::string_view skip = {}) {
     const auto count = schema.fields.size();
     std::vector<std::optional<Json>> slots(count);
     std::vector<bool> seen(count, false);
@@ -838,6 +853,7 @@ class Decoder {
     std::size_t missing_offset;
     if (node.t == Node::T::Object) {
       bool ok = each_member(node, [&](const Member& member) {
+        if (!skip.empty() && member.key == skip) return true;
         std::size_t index = field_index(schema, member.key);
         if (index == count) {
           if (schema.unknown == Unknown::Refuse) {
@@ -892,6 +908,44 @@ class Decoder {
       }
     }
     for (const auto& [key, value] : extra) out.emplace(std::string(key), to_json(*value));
+    return true;
+  }
+
+  // The tag is checked where it stands, so a bad or repeated tag is reported before anything
+  // about the other members; those are then read as the chosen variant's record.
+  bool tagged_union(const TaggedSchema& schema, const Node& node, Json& out) {
+    if (node.t != Node::T::Object) return invalid_type(tagged(schema), node);
+    const Variant* chosen = nullptr;
+    bool seen = false;
+    const bool ok = each_member(node, [&](const Member& member) {
+      if (member.key != schema.tag) return true;
+      if (seen) return fail(fmt::format("duplicate field `{}`", schema.tag), member.key_end);
+      seen = true;
+      const Node& value = member.value;
+      if (value.t != Node::T::String) {
+        return fail(fmt::format("invalid type: {}, expected variant identifier",
+                                unexpected_text(value)),
+                    offset_of(value));
+      }
+      for (const auto& variant : schema.variants) {
+        if (variant.tag == value.s) chosen = &variant;
+      }
+      if (chosen == nullptr) {
+        return fail(unknown_name_message("variant", value.s, schema.variants,
+                                         [](const Variant& v) { return v.tag; }),
+                    offset_of(value));
+      }
+      return true;
+    });
+    if (!ok) return false;
+    if (chosen == nullptr) {
+      return fail(fmt::format("missing field `{}`", schema.tag), node.end);
+    }
+    Json fields;
+    if (!record(*chosen->schema, node, fields, schema.tag)) return false;
+    out = Json::object();
+    out.emplace(std::string(schema.tag), std::string(chosen->tag));
+    for (auto& [key, value] : fields.items()) out.emplace(key, std::move(value));
     return true;
   }
 };

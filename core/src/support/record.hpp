@@ -49,6 +49,12 @@
 // absent and never fails the record. A member that must never be kept (a secret the service
 // echoes back) is declared `presence_only`: it is read past, never printed and never kept among
 // the unknown members.
+//
+// A member can also hold one of several records told apart by a tag member (`tagged`, an
+// internally tagged union, for input the user wrote): the tag must be a string naming a variant
+// ("unknown variant `{}`, expected …"), may stand anywhere and only once ("duplicate field"),
+// and the other members form the variant's record. The printed form is the tag first, then
+// the variant's record.
 
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +72,7 @@
 namespace tessavorin::record {
 
 struct RecordSchema;
+struct TaggedSchema;
 
 // JSON kinds of a field or of an array/map element.
 enum class Kind : std::uint8_t {
@@ -84,6 +91,7 @@ enum class Kind : std::uint8_t {
   LenientI64,   // read_lenient_integer: printed as a JSON integer
   LenientText,  // read_lenient_text: printed as a JSON string
   Withheld,     // any value, read past and dropped (presence_only)
+  Tagged,       // an internally tagged union (`tagged`); expected "internally tagged enum {name}"
 };
 
 struct Type {
@@ -91,6 +99,7 @@ struct Type {
   Kind element = Kind::Any;               // Array and Map: the element kind
   const RecordSchema* record = nullptr;   // Record, or Array/Map of records
   bool nullable_elements = false;         // Array and Map: a null element is kept as null
+  const TaggedSchema* tagged = nullptr;   // Tagged, or Array of Tagged
 };
 
 inline constexpr Type kString{Kind::String};
@@ -118,6 +127,12 @@ constexpr Type map_of(const RecordSchema& element) {
 }
 constexpr Type nested(const RecordSchema& schema) {
   return Type{Kind::Record, Kind::Any, &schema, false};
+}
+constexpr Type tagged(const TaggedSchema& schema) {
+  return Type{Kind::Tagged, Kind::Any, nullptr, false, &schema};
+}
+constexpr Type array_of(const TaggedSchema& element) {
+  return Type{Kind::Array, Kind::Tagged, nullptr, false, &element};
 }
 
 enum class Presence : std::uint8_t {
@@ -171,6 +186,22 @@ struct RecordSchema {
   // values of non-required fields read as absent; extra values are refused). Records that keep
   // unknown members have no array form.
   bool array_form = false;
+};
+
+// One variant of a tagged union: the tag's value and the record the other members form. The
+// record's name appears in messages as "struct {name}".
+struct Variant {
+  std::string_view tag;
+  const RecordSchema* schema;
+};
+
+// An internally tagged union: an object whose member `tag` names the variant. The variants are
+// listed in the "unknown variant" message in this order; a tag that is not a string is
+// "invalid type: {}, expected variant identifier".
+struct TaggedSchema {
+  std::string_view name;  // "Edit" gives "internally tagged enum Edit" in decoder messages
+  std::string_view tag;
+  std::span<const Variant> variants;
 };
 
 // The decoder's message, without the " at line … column …" suffix already applied by the
