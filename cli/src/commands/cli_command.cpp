@@ -95,6 +95,10 @@ args::Converted<CliCommand> convert_library(const args::Matches& m) {
   return CliCommand(TRY(library_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_billing(const args::Matches& m) {
+  return CliCommand(TRY(billing_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -131,7 +135,7 @@ constexpr TopLevel kTopLevel[] = {
     {"access", &convert_access},
     {"invitation", &pending<23>},
     {"usage", &pending<24>},
-    {"billing", &pending<25>},
+    {"billing", &convert_billing},
     {"audit-log", &convert_audit_log},
     {"integration", &pending<27>},
     {"version", &convert_version},

@@ -15,6 +15,7 @@
 #include "commands/api_key/api_key_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
+#include "commands/billing/billing_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/conversation/conversation_command.hpp"
 #include "commands/db_connection/db_connection_command.hpp"
@@ -65,7 +66,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 AccessCommand,      // 22 access
                                 PendingGroup<23>,   // 23 invitation
                                 PendingGroup<24>,   // 24 usage
-                                PendingGroup<25>,   // 25 billing
+                                BillingCommand,     // 25 billing
                                 AuditLogCommand,    // 26 audit-log
                                 PendingGroup<27>,   // 27 integration
                                 VersionCommand>;    // 28 version

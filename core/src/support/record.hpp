@@ -171,6 +171,9 @@ struct RecordSchema {
   // values of non-required fields read as absent; extra values are refused). Records that keep
   // unknown members have no array form.
   bool array_form = false;
+  // The array form must also hold a value for every optional field (null for none); only
+  // defaulted fields may then be missing at the end.
+  bool array_needs_optional = false;
 };
 
 // The decoder's message, without the " at line … column …" suffix already applied by the
