@@ -832,8 +832,8 @@ TEST(BillingPaymentMethodsAndSubscription, RequestsAndOutput) {
        1,
        "",
        "Error: preview the plan change\n\nCaused by:\n    unexpected API data from "
-       "{base}/admin/v1/billing/subscription/plan-change-preview: invalid type: map, expected "
-       "a sequence",
+       "{base}/admin/v1/billing/subscription/plan-change-preview?plan_id=7: invalid type: map, "
+       "expected a sequence",
        "w-mem",
        {},
        true},
