@@ -1122,6 +1122,17 @@ TEST(BillingCommandLine, RefusesWhatTheParserOwns) {
       {{"billing", "payment-methods", "--page-size", "10"}, "--page-size"},
       {{"billing", "balance", "extra"}, "extra"},
       {{"billing", "alert", "get", "--page-size", "10"}, "--page-size"},
+      {{"billing", "invoice", "list", "--status", "Paid"}, "Paid"},
+      {{"billing", "invoice", "get"}, "INVOICE_ID"},
+      {{"billing", "invoice", "get", "  "}, "must not be empty"},
+      {{"billing", "invoice", "details", "set", "i", "--address", "a"}, "--type"},
+      {{"billing", "invoice", "details", "set", "i", "--type", "business"}, "--address"},
+      {{"billing", "invoice", "details", "set", "i", "--type", "business", "--address", "  "},
+       "must not be empty"},
+      {{"billing", "order", "list", "--status", "refunded,disputed"}, "refunded,disputed"},
+      {{"billing", "order", "list", "--type", "monthly"}, "monthly"},
+      {{"billing", "subscription", "preview-change"}, "--plan"},
+      {{"billing", "subscription", "preview-change", "--plan", "0"}, "0"},
   });
 }
 
