@@ -11,6 +11,7 @@
 #include "commands/api_key/api_key_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
+#include "commands/billing/billing_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/conversation/conversation_command.hpp"
 #include "commands/datasource/datasource_command.hpp"
@@ -121,6 +122,8 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
         } else if constexpr (std::is_same_v<T, IntegrationCommand>) {
           return run_integration_command(std::move(value), std::move(profile),
                                          std::move(base_url));
+        } else if constexpr (std::is_same_v<T, BillingCommand>) {
+          return run_billing_command(std::move(value), std::move(profile), std::move(base_url));
         } else {
           // Handlers are plugged in here as their groups are built, e.g.
           // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(

@@ -294,6 +294,19 @@ TEST(Record, DocumentDecodesAgainstSeveralTables) {
   EXPECT_EQ(record::decode(kThing, *document)->at("id"), "y");
 }
 
+// An array form that must spell out its optional values (null for none): a short array is
+// refused where the plain array form would read the missing optional as absent.
+TEST(Record, ArrayFormThatNeedsEveryOptionalValue) {
+  constexpr RecordSchema kStrict{"Strict", kInnerFields, Unknown::Drop, true, true};
+  EXPECT_EQ(record::decode_text(kStrict, R"(["x",null])")->dump(), R"({"a":"x"})");
+  EXPECT_EQ(record::decode_text(kStrict, R"(["x",2])")->dump(), R"({"a":"x","b":2})");
+  EXPECT_EQ(record::decode_text(kStrict, R"(["x"])").error(),
+            "invalid length 1, expected struct Strict with 2 elements at line 1 column 5");
+  EXPECT_EQ(record::decode_text(kInner, R"(["x"])")->dump(), R"({"a":"x"})");
+  // The object form is unchanged: an absent optional member is still none.
+  EXPECT_EQ(record::decode_text(kStrict, R"({"a":"x"})")->dump(), R"({"a":"x"})");
+}
+
 // A wrapper read in array form too, as an envelope is.
 constexpr record::Field kWrapperFields[] = {
     record::required("ok", record::kBool),

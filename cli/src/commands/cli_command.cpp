@@ -123,6 +123,10 @@ args::Converted<CliCommand> convert_integration(const args::Matches& m) {
   return CliCommand(TRY(integration_command_from_arg_matches(m)));
 }
 
+args::Converted<CliCommand> convert_billing(const args::Matches& m) {
+  return CliCommand(TRY(billing_command_from_arg_matches(m)));
+}
+
 args::Converted<CliCommand> convert_version(const args::Matches&) {
   return CliCommand(VersionCommand{});
 }
@@ -159,7 +163,7 @@ constexpr TopLevel kTopLevel[] = {
     {"access", &convert_access},
     {"invitation", &convert_invitation},
     {"usage", &convert_usage},
-    {"billing", &pending<25>},
+    {"billing", &convert_billing},
     {"audit-log", &convert_audit_log},
     {"integration", &convert_integration},
     {"version", &convert_version},

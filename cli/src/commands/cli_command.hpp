@@ -16,6 +16,7 @@
 #include "commands/api_key/api_key_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
+#include "commands/billing/billing_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/conversation/conversation_command.hpp"
 #include "commands/datasource/datasource_command.hpp"
@@ -72,7 +73,7 @@ using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 AccessCommand,      // 22 access
                                 InvitationCommand,  // 23 invitation
                                 UsageArgs,          // 24 usage
-                                PendingGroup<25>,   // 25 billing
+                                BillingCommand,     // 25 billing
                                 AuditLogCommand,    // 26 audit-log
                                 IntegrationCommand, // 27 integration
                                 VersionCommand>;    // 28 version

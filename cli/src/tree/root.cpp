@@ -8,6 +8,7 @@
 #include "commands/api_key/api_key_command.hpp"
 #include "commands/audit_log/audit_log_command.hpp"
 #include "commands/auth/auth_command.hpp"
+#include "commands/billing/billing_command.hpp"
 #include "commands/boundary/boundary_command.hpp"
 #include "commands/conversation/conversation_command.hpp"
 #include "commands/datasource/datasource_command.hpp"
@@ -137,9 +138,10 @@ constexpr Command kTopLevel[] = {
         .about("Show the team's quota, usage, and individual usage records")
         .args_conflict_with_subcommands()
         .builder(&build_usage_commands),
-    args::group("billing").about(
-        "Show the team's credit, invoices, orders, and subscription; set the low-balance alert "
-        "and invoice buyer details"),
+    args::group("billing")
+        .about("Show the team's credit, invoices, orders, and subscription; set the low-balance "
+               "alert and invoice buyer details")
+        .builder(&build_billing_commands),
     args::group("audit-log")
         .about("List the team's audit events")
         .aliases("audit")

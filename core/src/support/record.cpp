@@ -883,7 +883,9 @@ class Decoder {
         if (!field(schema.fields[k], node.items[k], slots[k])) return false;
       }
       for (std::size_t k = given; k < count; ++k) {
-        if (schema.fields[k].presence == Presence::Required) {
+        const Presence presence = schema.fields[k].presence;
+        if (presence == Presence::Required ||
+            (presence == Presence::Optional && schema.array_needs_optional)) {
           return fail(fmt::format("invalid length {}, expected struct {} with {} element{}", k,
                                   schema.name, count, count == 1 ? "" : "s"),
                       node.end);

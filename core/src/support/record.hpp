@@ -186,6 +186,9 @@ struct RecordSchema {
   // values of non-required fields read as absent; extra values are refused). Records that keep
   // unknown members have no array form.
   bool array_form = false;
+  // The array form must also hold a value for every optional field (null for none); only
+  // defaulted fields may then be missing at the end.
+  bool array_needs_optional = false;
 };
 
 // One variant of a tagged union: the tag's value and the record the other members form. The

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# What a huge invoice PDF costs: `tessavorin billing invoice pdf` against a local fake service
+# whose reply is PDF_MB MiB (default 1024), once into a file and once onto standard output,
+# beside the same command for a small PDF. Each run's wall time and peak resident memory are
+# printed; the body is streamed in small pieces, so the peak should not grow with the size.
+# Usage: bench/invoice_pdf.sh [PDF_MB]
+# Needs the release build's libraries and GNU time (/usr/bin/time).
+set -euo pipefail
+pdf_mb=${1:-1024}
+
+command -v /usr/bin/time >/dev/null 2>&1 || { echo "missing: /usr/bin/time" >&2; exit 1; }
+source "$(dirname "$0")/common.sh"
+
+cat >"$work/serve.cpp" <<'EOF'
+#include <iostream>
+#include <string>
+
+#include "tests/support/fake_service.hpp"
+
+using tessavorin::testing::FakeService;
+using tessavorin::testing::Reply;
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  const std::uint64_t megabytes = std::stoull(argv[1]);
+  FakeService service;
+  Reply small;
+  small.headers = {{"Content-Type", "application/pdf"}};
+  small.body = "%PDF-1.7 small";
+  service.on("GET", "/admin/v1/billing/invoices/small/pdf", small);
+  Reply big;
+  big.headers = {{"Content-Type", "application/pdf"}};
+  big.body = std::string(1 << 20, 'p');
+  big.body_repeat = megabytes;
+  service.on("GET", "/admin/v1/billing/invoices/big/pdf", big);
+  std::cout << service.base_url() << std::endl;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+  }
+  return 0;
+}
+EOF
+c++ -std=c++23 -O2 -I"$root" "$work/serve.cpp" "$root/build/libtessavorin_test_support.a" \
+  $(pkg-config --libs fmt) -lgtest -lpthread -o "$work/serve"
+
+start_fake_service "$work/serve" "$pdf_mb"
+
+export TESSAVORIN_CONFIG_DIR="$work/config"
+mkdir -p "$TESSAVORIN_CONFIG_DIR" "$work/out"
+printf '[profiles.default]\napi_key = "tsk_bench_0123456789abcdef"\nlogin_method = "api_key"\n' \
+  >"$TESSAVORIN_CONFIG_DIR/credentials.toml"
+chmod 600 "$TESSAVORIN_CONFIG_DIR/credentials.toml"
+printf 'active_profile = "default"\n\n[profiles.default]\nbase_url = "%s"\n' "$base" \
+  >"$TESSAVORIN_CONFIG_DIR/config.toml"
+
+printf '%-34s %8s %12s  %s\n' "download" "seconds" "peak KiB" "outcome"
+run() {
+  local label=$1 id=$2 output=$3 status=0
+  /usr/bin/time -f '%e %M' -o "$work/time" "$bin" billing invoice pdf "$id" -o "$output" \
+    --force >/dev/null 2>"$work/err" || status=$?
+  read -r seconds peak < <(tail -n1 "$work/time")
+  outcome="exit $status"
+  [[ $status -ne 0 ]] && outcome+=": $(tail -n1 "$work/err" | sed 's/^ *[0-9]*: *//')"
+  printf '%-34s %8s %12s  %s\n' "$label" "$seconds" "$peak" "$outcome"
+  rm -f "$work/out/"*
+}
+run "small, to a file" small "$work/out/small.pdf"
+run "$pdf_mb MiB, to a file" big "$work/out/big.pdf"
+run "$pdf_mb MiB, to standard output" big -
