@@ -44,18 +44,10 @@ Result<void> print_version() {
   return {};
 }
 
-// A top-level command whose group is not built yet. Only commands that run without a
-// subcommand (`usage`) can get here.
-Result<void> not_available(std::size_t index) {
-  const auto name = build_cli_command().declared_subcommands()[index].name();
-  return failf("`{}` is not available in this build", name);
-}
-
 }  // namespace
 
 Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
                       std::optional<std::string> base_url) {
-  const std::size_t index = command.index();
   return std::visit(
       [&](auto&& value) -> Result<void> {
         using T = std::decay_t<decltype(value)>;
@@ -125,12 +117,7 @@ Result<void> dispatch(CliCommand command, std::optional<std::string> profile,
         } else if constexpr (std::is_same_v<T, BillingCommand>) {
           return run_billing_command(std::move(value), std::move(profile), std::move(base_url));
         } else {
-          // Handlers are plugged in here as their groups are built, e.g.
-          // `if constexpr (std::is_same_v<T, ActorCommand>) return run_actor_command(
-          //      std::move(value), std::move(profile), std::move(base_url));`
-          (void)profile;
-          (void)base_url;
-          return not_available(index);
+          static_assert(sizeof(T) == 0, "every top-level command has its handler");
         }
       },
       std::move(command));

@@ -10,11 +10,6 @@ namespace {
 
 using Converter = args::Converted<CliCommand> (*)(const args::Matches&);
 
-template <std::size_t N>
-args::Converted<CliCommand> pending(const args::Matches&) {
-  return CliCommand(std::in_place_index<N>);
-}
-
 args::Converted<CliCommand> convert_auth(const args::Matches& m) {
   return CliCommand(TRY(auth_command_from_arg_matches(m)));
 }

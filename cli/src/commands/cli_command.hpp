@@ -39,15 +39,10 @@
 
 namespace tessavorin {
 
-// The value of a top-level command whose group has no subcommands yet. N is its dispatch case.
-template <std::size_t N>
-struct PendingGroup {};
-
 // `version`: no values.
 struct VersionCommand {};
 
-// The variant index is the dispatch case. To plug in a group, replace its PendingGroup with the
-// group's command value and its converter in cli_command.cpp.
+// The variant index is the dispatch case; each alternative has its converter in cli_command.cpp.
 using CliCommand = std::variant<AuthCommand,        //  0 auth
                                 ActorCommand,       //  1 actor
                                 WorkspaceCommand,   //  2 workspace
