@@ -69,19 +69,12 @@ start_fake_service "$work/serve" "$path" "$first_ms" "$tokens" "$gap_ms"
 
 # A logged-in profile that remembers the agent's workspace, as `auth login` and `workspace use`
 # write it.
-key=tsk_bench_0123456789abcdef
-export TESSAVORIN_CONFIG_DIR="$work/config"
-mkdir -p "$TESSAVORIN_CONFIG_DIR"
-printf 'active_profile = "default"\n\n[profiles.default]\nbase_url = "%s"\nworkspace = "w1"\n' \
-  "$base" >"$TESSAVORIN_CONFIG_DIR/config.toml"
-printf '[profiles.default]\napi_key = "%s"\nlogin_method = "api_key"\n' "$key" \
-  >"$TESSAVORIN_CONFIG_DIR/credentials.toml"
-chmod 600 "$TESSAVORIN_CONFIG_DIR/credentials.toml"
+log_in_to_fake_service "$base" 'workspace = "w1"'
 
 body='{"message":{"role":"ROLE_USER","messageId":"cli-0-0-0","parts":[{"text":"hi"}]}}'
 
 tsv=("$bin" agent send a1 --text hi --stream)
-crl=(curl -sS -N -X POST -H "authorization: Bearer $key" -H "content-type: application/json"
+crl=(curl -sS -N -X POST -H "authorization: Bearer $bench_key" -H "content-type: application/json"
      -H "accept: text/event-stream" --data "$body" "$base$path")
 "${tsv[@]}" >/dev/null 2>"$work/err" || {
   cat "$work/err" >&2

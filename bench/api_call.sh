@@ -89,14 +89,7 @@ c++ -std=c++23 -O2 -I"$root/core/src" -I"$root/cli/src" -I"$root" "$work/driver.
 start_fake_service "$work/driver" serve $((download_mb * 1024 * 1024))
 
 # A logged-in profile for the program, as `auth login` writes it.
-key=tsk_bench_0123456789abcdef
-export TESSAVORIN_CONFIG_DIR="$work/config"
-mkdir -p "$TESSAVORIN_CONFIG_DIR"
-printf 'active_profile = "default"\n\n[profiles.default]\nbase_url = "%s"\n' "$base" \
-  >"$TESSAVORIN_CONFIG_DIR/config.toml"
-printf '[profiles.default]\napi_key = "%s"\nlogin_method = "api_key"\n' "$key" \
-  >"$TESSAVORIN_CONFIG_DIR/credentials.toml"
-chmod 600 "$TESSAVORIN_CONFIG_DIR/credentials.toml"
+log_in_to_fake_service
 
 url="$base/api/v1/industry-opendata"
 "$bin" opendata list >/dev/null || { echo "tessavorin opendata list failed" >&2; exit 1; }
@@ -104,7 +97,7 @@ url="$base/api/v1/industry-opendata"
 echo "== one API call end to end ($runs runs)"
 if command -v hyperfine >/dev/null 2>&1; then
   hyperfine -N --warmup 20 --runs "$runs" \
-    "curl -sS -H 'authorization: Bearer $key' $url" "$bin opendata list"
+    "curl -sS -H 'authorization: Bearer $bench_key' $url" "$bin opendata list"
 else
   # Mean wall time of one run in microseconds, after a short warm-up.
   measure() {
@@ -115,7 +108,7 @@ else
     end=$(date +%s%N)
     echo $(((end - start) / runs / 1000))
   }
-  base_us=$(measure curl -sS -H "authorization: Bearer $key" "$url")
+  base_us=$(measure curl -sS -H "authorization: Bearer $bench_key" "$url")
   ours_us=$(measure "$bin" opendata list)
   printf '%-26s %8s us\n' "curl" "$base_us"
   printf '%-26s %8s us  (%s x)\n' "tessavorin opendata list" "$ours_us" \
@@ -129,7 +122,7 @@ measure_download() {
   /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null
   cat "$work/time"
 }
-read -r curl_s curl_kb < <(measure_download curl -sS -H "authorization: Bearer $key" \
+read -r curl_s curl_kb < <(measure_download curl -sS -H "authorization: Bearer $bench_key" \
   -o "$work/curl/big.bin" "$base/bench/download")
 read -r ours_s ours_kb < <(measure_download "$work/driver" download "$base" "$work/ours")
 expected=$((download_mb * 1024 * 1024))

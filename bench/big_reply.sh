@@ -46,16 +46,9 @@ c++ -std=c++23 -O2 -I"$root" "$work/serve.cpp" "$root/build/libtessavorin_test_s
 
 start_fake_service "$work/serve" "$reply_mb"
 
-export TESSAVORIN_CONFIG_DIR="$work/config"
-mkdir -p "$TESSAVORIN_CONFIG_DIR"
-printf '[profiles.default]\napi_key = "tsk_bench_0123456789abcdef"\nlogin_method = "api_key"\n' \
-  >"$TESSAVORIN_CONFIG_DIR/credentials.toml"
-chmod 600 "$TESSAVORIN_CONFIG_DIR/credentials.toml"
-
 printf '%-34s %8s %12s  %s\n' "reply" "seconds" "peak KiB" "outcome"
 for kind in small announced chunked; do
-  printf 'active_profile = "default"\n\n[profiles.default]\nbase_url = "%s/%s"\n' "$base" "$kind" \
-    >"$TESSAVORIN_CONFIG_DIR/config.toml"
+  log_in_to_fake_service "$base/$kind"
   status=0
   /usr/bin/time -f '%e %M' -o "$work/time" "$bin" opendata list >/dev/null 2>"$work/err" ||
     status=$?

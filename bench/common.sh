@@ -114,14 +114,22 @@ compare_first_byte() {
            t - c, t / c, tt - ct, tt / ct }'
 }
 
+# The API key of the logged-in profile that log_in_to_fake_service writes.
+bench_key=tsk_bench_0123456789abcdef
+
 # Points the program at the fake service: a configuration directory in $work whose active
-# profile `default` is logged in with an API key against $base.
+# profile `default` is logged in with the API key $bench_key against the base URL given (by
+# default $base); any further arguments are added as lines of the profile's configuration
+# (e.g. 'workspace = "w1"').
 log_in_to_fake_service() {
+  local url=${1:-$base}
+  if (($# > 0)); then shift; fi
   export TESSAVORIN_CONFIG_DIR="$work/config"
   mkdir -p "$TESSAVORIN_CONFIG_DIR"
-  printf '[profiles.default]\napi_key = "tsk_bench_0123456789abcdef"\nlogin_method = "api_key"\n' \
+  printf '[profiles.default]\napi_key = "%s"\nlogin_method = "api_key"\n' "$bench_key" \
     >"$TESSAVORIN_CONFIG_DIR/credentials.toml"
   chmod 600 "$TESSAVORIN_CONFIG_DIR/credentials.toml"
-  printf 'active_profile = "default"\n\n[profiles.default]\nbase_url = "%s"\n' "$base" \
+  printf 'active_profile = "default"\n\n[profiles.default]\nbase_url = "%s"\n' "$url" \
     >"$TESSAVORIN_CONFIG_DIR/config.toml"
+  if (($# > 0)); then printf '%s\n' "$@" >>"$TESSAVORIN_CONFIG_DIR/config.toml"; fi
 }

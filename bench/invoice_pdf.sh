@@ -45,13 +45,8 @@ c++ -std=c++23 -O2 -I"$root" "$work/serve.cpp" "$root/build/libtessavorin_test_s
 
 start_fake_service "$work/serve" "$pdf_mb"
 
-export TESSAVORIN_CONFIG_DIR="$work/config"
-mkdir -p "$TESSAVORIN_CONFIG_DIR" "$work/out"
-printf '[profiles.default]\napi_key = "tsk_bench_0123456789abcdef"\nlogin_method = "api_key"\n' \
-  >"$TESSAVORIN_CONFIG_DIR/credentials.toml"
-chmod 600 "$TESSAVORIN_CONFIG_DIR/credentials.toml"
-printf 'active_profile = "default"\n\n[profiles.default]\nbase_url = "%s"\n' "$base" \
-  >"$TESSAVORIN_CONFIG_DIR/config.toml"
+log_in_to_fake_service
+mkdir -p "$work/out"
 
 printf '%-34s %8s %12s  %s\n' "download" "seconds" "peak KiB" "outcome"
 run() {

@@ -124,18 +124,12 @@ port=$(cat "$work/port")
 base="http://127.0.0.1:$port"
 
 # A logged-in profile for the program, as `auth login` writes it.
-export TESSAVORIN_CONFIG_DIR="$work/config"
-mkdir -p "$TESSAVORIN_CONFIG_DIR"
-printf 'active_profile = "bench"\n\n[profiles.bench]\nbase_url = "%s"\n' "$base" \
-  >"$TESSAVORIN_CONFIG_DIR/config.toml"
-printf '[profiles.bench]\napi_key = "tsk_bench_0123456789"\nlogin_method = "api_key"\n' \
-  >"$TESSAVORIN_CONFIG_DIR/credentials.toml"
-chmod 600 "$TESSAVORIN_CONFIG_DIR/credentials.toml"
+log_in_to_fake_service
 
 body='{"messages":[{"content":"hi","role":"user"}],"model":"m","stream":true}'
 
 tsv=("$bin" router chat hi --model m --stream)
-crl=(curl -sS -N -X POST -H "authorization: Bearer tsk_bench_0123456789"
+crl=(curl -sS -N -X POST -H "authorization: Bearer $bench_key"
      -H "content-type: application/json" -H "accept: text/event-stream"
      --data "$body" "$base/router/openai/v1/chat/completions")
 echo "stream: first token after ${first_ms} ms, then ${tokens} tokens every ${gap_ms} ms; ${runs} runs"

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/preload/fail_rename.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/request_cases.hpp"
 
@@ -571,13 +572,6 @@ TEST_F(AgentSkillsTest, UnreadableFilesStopTheCommand) {
   }
 }
 
-std::vector<EnvChange> preload_env(std::vector<EnvChange> env) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  env.push_back({"LD_PRELOAD", TESSAVORIN_FAIL_RENAME_PRELOAD});
-  env.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"});
-  return env;
-}
-
 // A move into place that fails (as across file systems) keeps the installed copy, and the
 // staged copy is reused by the next install.
 TEST_F(AgentSkillsTest, FailedReplacementKeepsTheInstalledSkill) {
@@ -588,7 +582,7 @@ TEST_F(AgentSkillsTest, FailedReplacementKeepsTheInstalledSkill) {
   const fs::path staging = home() / ".claude/.tessavorin-skill-staging-tessavorin-cli";
 
   const auto got = run({"agent-skills", "install", "--target", "claude", "--force"},
-                       preload_env({{"TESSAVORIN_TEST_FAIL_RENAME_FROM", staging.string()}}));
+                       rename_fails_from(staging));
   EXPECT_EQ(got, (RunResult{1, "",
                             fmt::format("Error: move {} to {}\n\nCaused by:\n    Invalid "
                                         "cross-device link\n",

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "tests/support/fake_service.hpp"
+#include "tests/support/preload/fail_rename.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
@@ -25,6 +26,7 @@ using tessavorin::testing::Cli;
 using tessavorin::testing::EnvChange;
 using tessavorin::testing::FakeService;
 using tessavorin::testing::Reply;
+using tessavorin::testing::rename_fails_onto;
 using tessavorin::testing::with_base;
 using tessavorin::testing::RunOptions;
 using tessavorin::testing::RunResult;
@@ -336,15 +338,6 @@ TEST_F(AuthTest, LogoutOfTheLastProfileAndWithoutAny) {
   EXPECT_EQ(got.out, "");
   EXPECT_EQ(got.err, "Error: logout\n\nCaused by:\n    not logged in; run `tessavorin auth login`\n");
   EXPECT_TRUE(service.requests().empty());
-}
-
-// The environment that makes the program's rename() onto `path` fail as on a full disk: a
-// preloaded library. A sanitizer runtime must not insist on being loaded before it.
-std::vector<EnvChange> rename_fails_onto(const std::filesystem::path& path) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  return {{"LD_PRELOAD", TESSAVORIN_FAIL_RENAME_PRELOAD},
-          {"TESSAVORIN_TEST_FAIL_RENAME", path.string()},
-          {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
 }
 
 // Runs the command with the write of config.toml failing as on a full disk: it must fail with

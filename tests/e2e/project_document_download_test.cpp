@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/fake_service.hpp"
+#include "tests/support/preload/fail_rename.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/request_cases.hpp"
 
@@ -306,11 +306,7 @@ TEST(ProjectDocumentDownload, AFailedMoveKeepsTheDownloadAside) {
   cli.write_file("out.bin", "old");
   tessavorin::testing::RunOptions options;
   options.args = download({"--force", "-o", "out.bin"});
-  // A sanitizer runtime must not insist on being loaded before the preloaded library.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  options.env = {{"LD_PRELOAD", TESSAVORIN_FAIL_RENAME_PRELOAD},
-                 {"TESSAVORIN_TEST_FAIL_RENAME", "out.bin"},
-                 {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0"}};
+  options.env = tessavorin::testing::rename_fails_onto("out.bin");
   const auto got = cli.run_with(options);
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.err,

@@ -44,14 +44,12 @@ std::string agent_base_path(std::string_view workspace, std::string_view agent) 
 }
 
 CoreResult<record::Json> send_and_decode_agent(const ApiClient& client, RequestBuilder request) {
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kAgent);
+  return send_and_decode(client, std::move(request), kAgent);
 }
 
 CoreResult<record::Json> send_and_decode_agent_version(const ApiClient& client,
                                                        RequestBuilder request) {
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kAgentVersion);
+  return send_and_decode(client, std::move(request), kAgentVersion);
 }
 
 CoreResult<record::Json> get_agent(const ApiClient& client, std::string_view path,

@@ -1,9 +1,17 @@
 #include "api/common/calls.hpp"
 
+#include <utility>
+
 #include "client/request.hpp"
 #include "client/send.hpp"
 
 namespace tessavorin {
+
+CoreResult<record::Json> send_and_decode(const ApiClient& client, RequestBuilder request,
+                                         const record::RecordSchema& schema) {
+  const auto reply = TRY(send_api(client, std::move(request)));
+  return decode_api_data(reply, schema);
+}
 
 CoreResult<record::Json> send_json_body(const ApiClient& client, Method method,
                                         std::string_view path, const HeaderList& extra,
@@ -11,8 +19,7 @@ CoreResult<record::Json> send_json_body(const ApiClient& client, Method method,
                                         const record::RecordSchema& schema) {
   auto request = TRY(api_request(client, method, path, extra));
   request.json(body);
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, schema);
+  return send_and_decode(client, std::move(request), schema);
 }
 
 CoreResult<ApiReply> api_delete_with_reason(const ApiClient& client, std::string_view path,

@@ -1,6 +1,10 @@
 #pragma once
 // Calls of the enveloped API in shapes that administration writes share.
 //
+// A built request sent, then the reply's `data` decoded against a record's table:
+//
+//   return send_and_decode(client, std::move(request), kThing);
+//
 // A JSON body: the path guard, the method, the extra headers (such as an optional
 // "Idempotency-Key"), the authorization and the compact body, then the reply's `data` decoded
 // against a record's table.
@@ -23,6 +27,9 @@
 #include "support/record.hpp"
 
 namespace tessavorin {
+
+CoreResult<record::Json> send_and_decode(const ApiClient& client, RequestBuilder request,
+                                         const record::RecordSchema& schema);
 
 CoreResult<record::Json> send_json_body(const ApiClient& client, Method method,
                                         std::string_view path, const HeaderList& extra,

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "api/common/calls.hpp"
 #include "client/envelope.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
@@ -32,12 +33,6 @@ void add_server_settings(record::Json& body, const DbServerSettings& server) {
   body["username"] = server.username;
   body["password"] = server.password;
   body["database"] = server.database;
-}
-
-CoreResult<record::Json> send_and_decode(const ApiClient& client, RequestBuilder request,
-                                         const record::RecordSchema& schema) {
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, schema);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "api/common/calls.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
 #include "client/send.hpp"
@@ -29,14 +30,12 @@ void write_package_ref(record::Json& body, std::string_view s3_uri) {
 }
 
 CoreResult<record::Json> send_and_decode_skill(const ApiClient& client, RequestBuilder request) {
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kSkill);
+  return send_and_decode(client, std::move(request), kSkill);
 }
 
 CoreResult<record::Json> send_and_decode_skill_version(const ApiClient& client,
                                                        RequestBuilder request) {
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kSkillVersion);
+  return send_and_decode(client, std::move(request), kSkillVersion);
 }
 
 CoreResult<record::Json> list_skills(const ApiClient& client, const SkillListOptions& options) {
