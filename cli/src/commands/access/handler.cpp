@@ -44,7 +44,7 @@ Result<void> run_access_command(AccessCommand command, std::optional<std::string
 
   Target target = target_of(command);
   if (is_binding_kind(target.kind) && !target.workspace) {
-    target.workspace = TRY(require_workspace(setup.paths.config_file, setup.profile, std::nullopt));
+    target.workspace = TRY(setup.workspace(std::nullopt));
   }
   const std::string resource = access_resource_path(target);
 

@@ -75,7 +75,7 @@ Result<void> run_agent_command(AgentCommand command, std::optional<std::string> 
   const ApiClient& client = setup.client;
   std::string workspace;
   if (const auto* option = workspace_option(command)) {
-    workspace = TRY(require_workspace(setup.paths.config_file, setup.profile, *option));
+    workspace = TRY(setup.workspace(*option));
   }
 
   return std::visit(

@@ -25,14 +25,11 @@ Result<void> run_conversation_command(ConversationCommand command,
   const auto setup =
       TRY(client_and_credentials_from_profile(std::move(profile), std::move(base_url)));
   const ApiClient& client = setup.client;
-  auto workspace_of = [&](const std::optional<std::string>& workspace) {
-    return require_workspace(setup.paths.config_file, setup.profile, workspace);
-  };
 
   return std::visit(
       Overloaded{
           [&](Cmd::Create& create) -> Result<void> {
-            const auto workspace = TRY(workspace_of(create.workspace));
+            const auto workspace = TRY(setup.workspace(create.workspace));
             ConversationCreate body{
                 std::move(create.custom_id), std::string(value_name(create.kind)),
                 std::move(create.project),   std::move(create.name),
@@ -42,28 +39,28 @@ Result<void> run_conversation_command(ConversationCommand command,
                 with_context(create_conversation(client, workspace, body), "create conversation")));
           },
           [&](Cmd::List& list) -> Result<void> {
-            const auto workspace = TRY(workspace_of(list.workspace));
+            const auto workspace = TRY(setup.workspace(list.workspace));
             const ConversationPaging paging{list.page_size, std::move(list.continuation_token)};
             return print_json_value(TRY(
                 with_context(list_conversations(client, workspace, paging), "list conversations")));
           },
           [&](Cmd::Get& get) -> Result<void> {
             const auto& [workspace_arg, id, by_custom_id] = get.target;
-            const auto workspace = TRY(workspace_of(workspace_arg));
+            const auto workspace = TRY(setup.workspace(workspace_arg));
             auto conversation = by_custom_id ? get_conversation_by_custom_id(client, workspace, id)
                                              : get_conversation(client, workspace, id);
             return print_json_value(TRY(
                 with_context(std::move(conversation), fmt::format("get conversation `{}`", id))));
           },
           [&](Cmd::Delete& del) -> Result<void> {
-            const auto workspace = TRY(workspace_of(del.workspace));
+            const auto workspace = TRY(setup.workspace(del.workspace));
             TRY(with_context(delete_conversation(client, workspace, del.id),
                              fmt::format("delete conversation `{}`", del.id)));
             return write_stdout(fmt::format("deleted conversation {}\n", del.id));
           },
           [&](Cmd::CookStatus& cook) -> Result<void> {
             const auto& [workspace_arg, id, by_custom_id] = cook.target;
-            const auto workspace = TRY(workspace_of(workspace_arg));
+            const auto workspace = TRY(setup.workspace(workspace_arg));
             auto status = by_custom_id ? get_cook_status_by_custom_id(client, workspace, id)
                                        : get_cook_status(client, workspace, id);
             return print_json_value(TRY(with_context(
@@ -71,7 +68,7 @@ Result<void> run_conversation_command(ConversationCommand command,
           },
           [&](Cmd::FactActions& actions) -> Result<void> {
             const auto& [workspace_arg, id, by_custom_id] = actions.target;
-            const auto workspace = TRY(workspace_of(workspace_arg));
+            const auto workspace = TRY(setup.workspace(workspace_arg));
             // The command line lets exactly one of --project and --actor through.
             const bool project_owner = actions.project.has_value();
             FactActionQuery query{
@@ -86,7 +83,7 @@ Result<void> run_conversation_command(ConversationCommand command,
           },
           [&](Cmd::ConsumedMessages& consumed) -> Result<void> {
             const auto& [workspace_arg, id, by_custom_id] = consumed.target;
-            const auto workspace = TRY(workspace_of(workspace_arg));
+            const auto workspace = TRY(setup.workspace(workspace_arg));
             return print_json_value(TRY(with_context(
                 list_consumed_messages(client, workspace, id, consumed.message, by_custom_id),
                 fmt::format("list messages read with `{}` in conversation `{}`", consumed.message,

@@ -20,7 +20,7 @@ using MessageCmd = ConversationMessageCommand;
 // The workspace `append` needs: for the latest-message lookup when no parent is given, and for
 // polling the cook status with `--wait`. Each failure says which of the two needed it.
 Result<std::string> append_workspace(const ClientSetup& setup, const MessageCmd::Append& append) {
-  auto workspace = require_workspace(setup.paths.config_file, setup.profile, append.workspace);
+  auto workspace = setup.workspace(append.workspace);
   if (workspace) return workspace;
   return std::unexpected(std::move(workspace).error().context(
       append.parent_message_id

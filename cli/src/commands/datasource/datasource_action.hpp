@@ -1,19 +1,18 @@
 #pragma once
 // The `datasource` command after main's local checks, and the handler that carries it out.
 
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "api/datasources/schema_metadata.hpp"
-#include "client/api_client.hpp"
 #include "commands/datasource/datasource_command.hpp"
 #include "support/error.hpp"
 
 namespace tessavorin {
+
+struct ClientSetup;
 
 // The checked command: the parsed values, except that `create` carries its schema as a list
 // and `annotate` carries 1 to kMaxEditsPerRequest edits in place of its edit options.
@@ -43,10 +42,8 @@ struct DatasourceAction {
 // (inline, or from a file or standard input) is read and checked.
 Result<DatasourceAction> prepare_datasource_action(DatasourceCommand command);
 
-// Carries out one checked command with the client main built, the path of `config.toml` and
-// the resolved profile name (both for the workspace, resolved first).
-Result<void> run_datasource_command(const ApiClient& client,
-                                    const std::filesystem::path& config_file,
-                                    std::string_view profile, DatasourceAction action);
+// Carries out one checked command with the client, paths and profile main set up (the
+// workspace is resolved first).
+Result<void> run_datasource_command(const ClientSetup& setup, DatasourceAction action);
 
 }  // namespace tessavorin

@@ -26,17 +26,13 @@ Result<void> print_result(CoreResult<record::Json> result, std::string_view cont
 
 }  // namespace
 
-Result<void> run_datasource_command(const ApiClient& client,
-                                    const std::filesystem::path& config_file,
-                                    std::string_view profile, DatasourceAction action) {
+Result<void> run_datasource_command(const ClientSetup& setup, DatasourceAction action) {
+  const ApiClient& client = setup.client;
   // Every subcommand acts in one workspace; its failure comes back without a context.
-  const auto workspace_of = [&](const std::optional<std::string>& given) {
-    return require_workspace(config_file, profile, given);
-  };
   return std::visit(
       Overloaded{
           [&](C::List& list) -> Result<void> {
-            const auto workspace = TRY(workspace_of(list.workspace));
+            const auto workspace = TRY(setup.workspace(list.workspace));
             const DbDatasourceListQuery query{std::move(list.connection),
                                               std::move(list.name_fuzzy), list.page_size,
                                               std::move(list.continuation_token)};
@@ -44,7 +40,7 @@ Result<void> run_datasource_command(const ApiClient& client,
                                 fmt::format("list datasources in workspace `{}`", workspace));
           },
           [&](A::Create& create) -> Result<void> {
-            const auto workspace = TRY(workspace_of(create.workspace));
+            const auto workspace = TRY(setup.workspace(create.workspace));
             const DbDatasourceCreate body{
                 std::move(create.schemas),    std::move(create.name),
                 std::move(create.description), std::move(create.connection),
@@ -53,7 +49,7 @@ Result<void> run_datasource_command(const ApiClient& client,
                                 "create datasource");
           },
           [&](C::Get& get) -> Result<void> {
-            const auto workspace = TRY(workspace_of(get.workspace));
+            const auto workspace = TRY(setup.workspace(get.workspace));
             const auto context = get.by_custom_id
                                      ? fmt::format("get datasource by custom_id `{}`", get.id)
                                      : fmt::format("get datasource `{}`", get.id);
@@ -62,7 +58,7 @@ Result<void> run_datasource_command(const ApiClient& client,
                 context);
           },
           [&](C::Update& update) -> Result<void> {
-            const auto workspace = TRY(workspace_of(update.workspace));
+            const auto workspace = TRY(setup.workspace(update.workspace));
             const DbDatasourceUpdate body{std::move(update.name), std::move(update.description),
                                           std::move(update.table_filter)};
             return print_result(
@@ -70,14 +66,14 @@ Result<void> run_datasource_command(const ApiClient& client,
                 fmt::format("update datasource `{}`", update.id));
           },
           [&](C::Delete& del) -> Result<void> {
-            const auto workspace = TRY(workspace_of(del.workspace));
+            const auto workspace = TRY(setup.workspace(del.workspace));
             TRY(with_context(delete_db_datasource(client, datasource_path(workspace, del.id)),
                              fmt::format("delete datasource `{}`", del.id)));
             return write_stdout(
                 fmt::format("Deleted datasource `{}` in workspace `{}`\n", del.id, workspace));
           },
           [&](C::Build& build) -> Result<void> {
-            const auto workspace = TRY(workspace_of(build.workspace));
+            const auto workspace = TRY(setup.workspace(build.workspace));
             TRY(with_context(build_db_datasource(client, datasource_path(workspace, build.id)),
                              fmt::format("build datasource `{}`", build.id)));
             return write_stdout(fmt::format(
@@ -86,20 +82,20 @@ Result<void> run_datasource_command(const ApiClient& client,
                 build.id, workspace));
           },
           [&](C::Tables& tables) -> Result<void> {
-            const auto workspace = TRY(workspace_of(tables.workspace));
+            const auto workspace = TRY(setup.workspace(tables.workspace));
             return print_result(
                 list_db_tables(client, datasource_path(workspace, tables.id), tables.name_fuzzy),
                 fmt::format("list tables of datasource `{}`", tables.id));
           },
           [&](C::Columns& columns) -> Result<void> {
-            const auto workspace = TRY(workspace_of(columns.workspace));
+            const auto workspace = TRY(setup.workspace(columns.workspace));
             return print_result(
                 list_db_columns(client, datasource_path(workspace, columns.id), columns.table),
                 fmt::format("list columns of `{}` in datasource `{}`", columns.table,
                             columns.id));
           },
           [&](A::Annotate& annotate) -> Result<void> {
-            const auto workspace = TRY(workspace_of(annotate.workspace));
+            const auto workspace = TRY(setup.workspace(annotate.workspace));
             TRY(with_context(edit_schema_metadata(client, datasource_path(workspace, annotate.id),
                                                   annotate.edits),
                              fmt::format("edit schema metadata of datasource `{}`", annotate.id)));

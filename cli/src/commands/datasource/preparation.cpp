@@ -67,8 +67,7 @@ Result<void> prepare_and_run_datasource_command(DatasourceCommand command,
   auto action = TRY(prepare_datasource_action(std::move(command)));
   const auto setup =
       TRY(client_and_credentials_from_profile(std::move(profile), std::move(base_url)));
-  return run_datasource_command(setup.client, setup.paths.config_file, setup.profile,
-                                std::move(action));
+  return run_datasource_command(setup, std::move(action));
 }
 
 }  // namespace tessavorin

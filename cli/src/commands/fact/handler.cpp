@@ -139,7 +139,7 @@ Result<void> run_fact_command(FactCommand command, std::optional<std::string> pr
 
 Result<FactConnection> FactConnector::connect(const std::optional<std::string>& workspace) const {
   auto setup = TRY(client_and_credentials_from_profile(profile_, base_url_));
-  auto id = TRY(require_workspace(setup.paths.config_file, setup.profile, workspace));
+  auto id = TRY(setup.workspace(workspace));
   return FactConnection{std::move(setup), std::move(id)};
 }
 

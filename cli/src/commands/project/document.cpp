@@ -123,14 +123,12 @@ Result<void> run_branch(const ApiClient& client, std::string_view workspace,
 
 }  // namespace
 
-Result<void> run_project_document_command(const ApiClient& client,
-                                          const std::filesystem::path& config_file,
-                                          std::string_view profile,
-                                          ProjectDocumentCommand command) {
+Result<void> run_project_document_command(ProjectDocumentCommand command,
+                                          const ClientSetup& setup) {
   return std::visit(
       [&](const auto& branch) -> Result<void> {
-        const auto workspace = TRY(require_workspace(config_file, profile, branch.workspace));
-        return run_branch(client, workspace, branch);
+        const auto workspace = TRY(setup.workspace(branch.workspace));
+        return run_branch(setup.client, workspace, branch);
       },
       command.command);
 }

@@ -4,10 +4,8 @@
 // `run_project_command` calls once the client is built.
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -17,7 +15,7 @@
 
 namespace tessavorin {
 
-struct ApiClient;
+struct ClientSetup;
 
 // The value of `project document`. Every variant names the workspace (absent: the remembered
 // one) and the project; texts are kept exactly as typed, except the ids of `inspect`, which
@@ -76,11 +74,9 @@ const args::Command& build_project_document_commands();
 args::Converted<ProjectDocumentCommand> project_document_command_from_arg_matches(
     const args::Matches& document);
 
-// Runs one `project document` command with the client `run_project_command` built; every
-// branch first resolves its workspace for `profile` from `config_file` (require_workspace).
-Result<void> run_project_document_command(const ApiClient& client,
-                                          const std::filesystem::path& config_file,
-                                          std::string_view profile,
-                                          ProjectDocumentCommand command);
+// Runs one `project document` command with the client `run_project_command` set up; every
+// branch first resolves its workspace for the setup's profile.
+Result<void> run_project_document_command(ProjectDocumentCommand command,
+                                          const ClientSetup& setup);
 
 }  // namespace tessavorin

@@ -85,8 +85,7 @@ Result<void> run_project_command(ProjectCommand command, std::optional<std::stri
                                  fmt::format("get statistics of project `{}`", stats.id))));
           },
           [&](ProjectDocumentCommand& document) -> Result<void> {
-            return run_project_document_command(client, setup.paths.config_file, setup.profile,
-                                                std::move(document));
+            return run_project_document_command(std::move(document), setup);
           },
           [&](DatabaseCommand& database) -> Result<void> {
             return run_database_command(database, setup);

@@ -31,8 +31,7 @@ Result<void> run_search_command(SearchArgs args, std::optional<std::string> prof
                                 std::optional<std::string> base_url) {
   const auto setup =
       TRY(client_and_credentials_from_profile(std::move(profile), std::move(base_url)));
-  const auto workspace = TRY(require_workspace(setup.paths.config_file, setup.profile,
-                                               args.workspace));
+  const auto workspace = TRY(setup.workspace(args.workspace));
   return print_json_value(TRY(with_context(
       search_memories(setup.client, workspace, search_request(args)), "search memories")));
 }
