@@ -3,10 +3,9 @@
 #include <utility>
 
 #include "api/common/body.hpp"
-#include "client/envelope.hpp"
+#include "api/common/calls.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -22,8 +21,7 @@ CoreResult<record::Json> get_page(const ApiClient& client, std::string_view path
                                   const ActorListQuery& query, const record::RecordSchema& schema) {
   auto request = TRY(api_request(client, Method::Get, path));
   request.query(actor_list_query_pairs(query));
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, schema);
+  return send_and_decode(client, std::move(request), schema);
 }
 
 }  // namespace
@@ -62,8 +60,7 @@ record::Json actor_update_body(const ActorUpdate& update) {
 }
 
 CoreResult<record::Json> send_and_decode_actor(const ApiClient& client, RequestBuilder request) {
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kActor);
+  return send_and_decode(client, std::move(request), kActor);
 }
 
 CoreResult<record::Json> get_actor(const ApiClient& client, std::string_view path,
@@ -103,8 +100,7 @@ CoreResult<record::Json> bind_actor(const ApiClient& client, std::string_view wo
   record::Json body = record::Json::object();
   body["actor_id"] = actor;
   auto request = TRY(api_post(client, workspace_actors_path(workspace), body));
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kActorBinding);
+  return send_and_decode(client, std::move(request), kActorBinding);
 }
 
 CoreResult<void> unbind_actor(const ApiClient& client, std::string_view workspace,

@@ -8,9 +8,14 @@
 namespace tessavorin {
 
 CoreResult<record::Json> send_and_decode(const ApiClient& client, RequestBuilder request,
-                                         const record::RecordSchema& schema) {
+                                         const record::Type& type) {
   const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, schema);
+  return decode_api_data(reply, type);
+}
+
+CoreResult<record::Json> send_and_decode(const ApiClient& client, RequestBuilder request,
+                                         const record::RecordSchema& schema) {
+  return send_and_decode(client, std::move(request), record::nested(schema));
 }
 
 CoreResult<record::Json> send_json_body(const ApiClient& client, Method method,

@@ -30,6 +30,9 @@ namespace tessavorin {
 
 CoreResult<record::Json> send_and_decode(const ApiClient& client, RequestBuilder request,
                                          const record::RecordSchema& schema);
+// The same, with `data` decoded as any type (a list of records, say).
+CoreResult<record::Json> send_and_decode(const ApiClient& client, RequestBuilder request,
+                                         const record::Type& type);
 
 CoreResult<record::Json> send_json_body(const ApiClient& client, Method method,
                                         std::string_view path, const HeaderList& extra,

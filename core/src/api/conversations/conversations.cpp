@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "api/common/calls.hpp"
 #include "client/envelope.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
 #include "client/request.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -41,8 +41,7 @@ CoreResult<record::Json> get_record(const ApiClient& client, std::string_view pa
 CoreResult<record::Json> post_record(const ApiClient& client, std::string_view path,
                                      const record::Json& body, const record::Type& type) {
   auto request = TRY(api_post(client, path, body));
-  auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, type);
+  return send_and_decode(client, std::move(request), type);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "api/common/body.hpp"
+#include "api/common/calls.hpp"
 #include "api/workspaces/workspaces.hpp"
 #include "client/envelope.hpp"
 #include "client/paging.hpp"
@@ -74,13 +75,11 @@ CoreResult<record::Json> add_facts(const ApiClient& client, std::string_view wor
   record::Json body = record::Json::object();
   body["facts"] = facts;
   auto request = TRY(api_post(client, facts_path(workspace, scope), body));
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kAddedFacts);
+  return send_and_decode(client, std::move(request), kAddedFacts);
 }
 
 CoreResult<record::Json> send_and_decode_fact(const ApiClient& client, RequestBuilder request) {
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kFact);
+  return send_and_decode(client, std::move(request), kFact);
 }
 
 CoreResult<record::Json> get_fact(const ApiClient& client, std::string_view workspace,

@@ -1,5 +1,6 @@
 #include "api/team/team.hpp"
 
+#include "api/common/calls.hpp"
 #include "api/common/headers.hpp"
 #include "client/envelope.hpp"
 #include "client/paging.hpp"
@@ -26,8 +27,7 @@ CoreResult<record::Json> rename_team(const ApiClient& client, std::string_view n
   auto request =
       TRY(api_request(client, Method::Patch, kTeamPath, idempotency_header(idempotency_key)));
   request.json(record::Json{{"name", name}});
-  auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kTeam);
+  return send_and_decode(client, std::move(request), kTeam);
 }
 
 CoreResult<record::Json> create_team(const ApiClient& client, const TeamCreate& create) {
@@ -43,8 +43,7 @@ CoreResult<record::Json> create_team(const ApiClient& client, const TeamCreate& 
 
 CoreResult<record::Json> delete_team(const ApiClient& client) {
   auto request = TRY(api_request(client, Method::Delete, kTeamPath));
-  auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kDeletedTeam);
+  return send_and_decode(client, std::move(request), kDeletedTeam);
 }
 
 CoreResult<record::Json> transfer_team_ownership(
@@ -54,8 +53,7 @@ CoreResult<record::Json> transfer_team_ownership(
       TRY(api_post(client, kTransferOwnershipPath,
                    record::Json{{"new_owner_principal_id", new_owner_principal_id}},
                    idempotency_header(idempotency_key)));
-  auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kOwnershipTransfer);
+  return send_and_decode(client, std::move(request), kOwnershipTransfer);
 }
 
 }  // namespace tessavorin
