@@ -22,18 +22,11 @@ source "$(dirname "$0")/common.sh"
 
 path=/api/v3/workspaces/w1/agents/a1/a2a/message:stream
 
-# The fake service: `serve PATH FIRST_MS TOKENS GAP_MS`.
-cat >"$work/serve.cpp" <<'CPP'
-#include <iostream>
-#include <string>
+# The fake service: `stand_in PATH FIRST_MS TOKENS GAP_MS`.
+build_stand_in_server <<'EOF'
 #include <utility>
-#include <vector>
 
-#include "tests/support/fake_service.hpp"
-
-using tessavorin::testing::FakeService;
-using tessavorin::testing::Ms;
-using tessavorin::testing::Reply;
+#include "bench/stand_in_server.hpp"
 
 std::string update(const std::string& state, const std::string& text) {
   std::string status = "{\"state\":\"" + state + "\"";
@@ -43,29 +36,23 @@ std::string update(const std::string& state, const std::string& text) {
          "}}\n\n";
 }
 
-int main(int argc, char** argv) {
-  if (argc != 5) return 2;
-  const long first_ms = std::stol(argv[2]), tokens = std::stol(argv[3]), gap_ms = std::stol(argv[4]);
+bool add_replies(FakeService& service, const std::vector<std::string>& args) {
+  if (args.size() != 4) return false;
+  const long first_ms = std::stol(args[1]), tokens = std::stol(args[2]),
+             gap_ms = std::stol(args[3]);
   std::vector<std::pair<Ms, std::string>> chunks;
   for (long i = 0; i <= tokens; ++i) {
     chunks.emplace_back(Ms{i == 0 ? first_ms : gap_ms},
                         update("TASK_STATE_WORKING", "tok" + std::to_string(i) + " "));
   }
   chunks.emplace_back(Ms{0}, update("TASK_STATE_COMPLETED", ""));
-  FakeService service;
-  service.on("POST", argv[1], Reply::sse(std::move(chunks)));
-  std::cout << service.base_url() << std::endl;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-  }
-  return 0;
+  service.on("POST", args[0], Reply::sse(std::move(chunks)));
+  return true;
 }
-CPP
-c++ -std=c++23 -O2 -I"$root" "$work/serve.cpp" "$root/build/libtessavorin_test_support.a" \
-  $(pkg-config --libs fmt) -lgtest -lpthread -o "$work/serve"
+EOF
 build_first_byte_timer
 
-start_fake_service "$work/serve" "$path" "$first_ms" "$tokens" "$gap_ms"
+start_fake_service "$work/stand_in" "$path" "$first_ms" "$tokens" "$gap_ms"
 
 # A logged-in profile that remembers the agent's workspace, as `auth login` and `workspace use`
 # write it.

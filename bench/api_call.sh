@@ -18,26 +18,15 @@ for tool in curl /usr/bin/time; do
   command -v "$tool" >/dev/null 2>&1 || { echo "missing: $tool" >&2; exit 1; }
 done
 
-# The driver: serves the fake service, or downloads through the program's download code.
-cat >"$work/driver.cpp" <<'EOF'
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
-#include <string>
-
+# The fake service: the list that `opendata list` fetches and a file of DOWNLOAD_MB MiB.
+build_stand_in_server <<'EOF'
 #include <nlohmann/json.hpp>
 
-#include "client/api_client.hpp"
-#include "client/download.hpp"
-#include "output/download_sink.hpp"
-#include "tests/support/fake_service.hpp"
+#include "bench/stand_in_server.hpp"
 
-using namespace tessavorin;
-using tessavorin::testing::FakeService;
-using tessavorin::testing::Reply;
-
-int serve(std::size_t download_bytes) {
-  FakeService service;
+bool add_replies(FakeService& service, const std::vector<std::string>& args) {
+  if (args.size() != 1) return false;
+  const std::size_t download_bytes = std::stoull(args[0]);
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (int i = 0; i < 20; ++i) {
     list.push_back({{"id", "industry/" + std::to_string(i)},
@@ -51,17 +40,29 @@ int serve(std::size_t download_bytes) {
                   {"Content-Disposition", "attachment; filename=\"big.bin\""}};
   file.body.assign(download_bytes, 'x');
   service.on("GET", "/bench/download", std::move(file));
-  std::cout << service.base_url() << std::endl;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-  }
-  return 0;
+  return true;
 }
+EOF
 
-int download(const std::string& base_url, const std::string& dir) {
-  auto client = build_api_client(base_url, "tsk_bench_0123456789abcdef");
+# The downloader: `download BASE_URL DIR` fetches the file through the program's download code.
+cat >"$work/download.cpp" <<'EOF'
+#include <iostream>
+#include <string>
+
+#include "client/api_client.hpp"
+#include "client/download.hpp"
+#include "output/download_sink.hpp"
+
+using namespace tessavorin;
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: download BASE_URL DIR\n";
+    return 2;
+  }
+  auto client = build_api_client(argv[1], "tsk_bench_0123456789abcdef");
   if (!client) return 1;
-  auto sink = DownloadSink::open(dir, "bench", true);
+  auto sink = DownloadSink::open(argv[2], "bench", true);
   if (!sink) return 1;
   auto result = fetch_download(*client, "/bench/download", {},
                                [&](std::string_view bytes) { return sink->write(bytes); });
@@ -72,21 +73,12 @@ int download(const std::string& base_url, const std::string& dir) {
   if (!sink->commit(result->file_name)) return 1;
   return 0;
 }
-
-int main(int argc, char** argv) {
-  const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "serve" && argc == 3) return serve(std::stoull(argv[2]));
-  if (mode == "download" && argc == 4) return download(argv[2], argv[3]);
-  std::cerr << "usage: driver serve BYTES | driver download BASE_URL DIR\n";
-  return 2;
-}
 EOF
-c++ -std=c++23 -O2 -I"$root/core/src" -I"$root/cli/src" -I"$root" "$work/driver.cpp" \
-  "$root/build/libtessavorin_cli.a" "$root/build/libtessavorin_test_support.a" \
-  "$root/build/libtessavorin_core.a" $(pkg-config --libs libcurl libcrypto fmt tomlplusplus) \
-  -lgtest -lpthread -lutil -o "$work/driver"
+c++ -std=c++23 -O2 -I"$root/core/src" -I"$root/cli/src" "$work/download.cpp" \
+  "$root/build/libtessavorin_cli.a" "$root/build/libtessavorin_core.a" \
+  $(pkg-config --libs libcurl libcrypto fmt tomlplusplus) -lpthread -lutil -o "$work/download"
 
-start_fake_service "$work/driver" serve $((download_mb * 1024 * 1024))
+start_fake_service "$work/stand_in" $((download_mb * 1024 * 1024))
 
 # A logged-in profile for the program, as `auth login` writes it.
 log_in_to_fake_service
@@ -124,7 +116,7 @@ measure_download() {
 }
 read -r curl_s curl_kb < <(measure_download curl -sS -H "authorization: Bearer $bench_key" \
   -o "$work/curl/big.bin" "$base/bench/download")
-read -r ours_s ours_kb < <(measure_download "$work/driver" download "$base" "$work/ours")
+read -r ours_s ours_kb < <(measure_download "$work/download" "$base" "$work/ours")
 expected=$((download_mb * 1024 * 1024))
 for f in "$work/curl/big.bin" "$work/ours/big.bin"; do
   size=$(stat -c %s "$f" 2>/dev/null || stat -f %z "$f")

@@ -13,19 +13,12 @@ command -v /usr/bin/time >/dev/null 2>&1 || { echo "missing: /usr/bin/time" >&2;
 source "$(dirname "$0")/common.sh"
 
 # The fake service: the three replies, each under a base path of its own.
-cat >"$work/serve.cpp" <<'EOF'
-#include <iostream>
-#include <string>
+build_stand_in_server <<'EOF'
+#include "bench/stand_in_server.hpp"
 
-#include "tests/support/fake_service.hpp"
-
-using tessavorin::testing::FakeService;
-using tessavorin::testing::Reply;
-
-int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  const std::uint64_t megabytes = std::stoull(argv[1]);
-  FakeService service;
+bool add_replies(FakeService& service, const std::vector<std::string>& args) {
+  if (args.size() != 1) return false;
+  const std::uint64_t megabytes = std::stoull(args[0]);
   service.on("GET", "/small/api/v1/industry-opendata",
              Reply::envelope_text(R"([{"id":"industry/1","name":"Industry 1"}])"));
   Reply announced = Reply::json(200, std::string(1 << 20, '7'));
@@ -34,17 +27,11 @@ int main(int argc, char** argv) {
   Reply chunked = announced;
   chunked.headers.emplace_back("Transfer-Encoding", "chunked");
   service.on("GET", "/chunked/api/v1/industry-opendata", chunked);
-  std::cout << service.base_url() << std::endl;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-  }
-  return 0;
+  return true;
 }
 EOF
-c++ -std=c++23 -O2 -I"$root" "$work/serve.cpp" "$root/build/libtessavorin_test_support.a" \
-  $(pkg-config --libs fmt) -lgtest -lpthread -o "$work/serve"
 
-start_fake_service "$work/serve" "$reply_mb"
+start_fake_service "$work/stand_in" "$reply_mb"
 
 printf '%-34s %8s %12s  %s\n' "reply" "seconds" "peak KiB" "outcome"
 for kind in small announced chunked; do

@@ -25,6 +25,18 @@ start_fake_service() {
   [[ -n "$base" ]] || { echo "the fake service did not start" >&2; exit 1; }
 }
 
+# Builds $work/stand_in, the stand-in service for start_fake_service, from the shared
+# bench/stand_in_server.cpp and the script's own replies read as C++ from standard input: the
+# definition of `bool add_replies(FakeService& service, const std::vector<std::string>& args)`
+# (declared in bench/stand_in_server.hpp, which the text includes), called with the program's
+# arguments.
+build_stand_in_server() {
+  cat >"$work/replies.cpp"
+  c++ -std=c++23 -O2 -I"$root" "$root/bench/stand_in_server.cpp" "$work/replies.cpp" \
+    "$root/build/libtessavorin_test_support.a" $(pkg-config --libs fmt) -lgtest -lpthread \
+    -o "$work/stand_in"
+}
+
 # Builds $work/firstbyte: `firstbyte RUNS COMMAND...` runs the command RUNS times with standard
 # output on a pipe and prints the median and mean time (ms) from start to the first byte on that
 # pipe and to the command's exit: "first-median first-mean total-median total-mean".

@@ -11,19 +11,13 @@ pdf_mb=${1:-1024}
 command -v /usr/bin/time >/dev/null 2>&1 || { echo "missing: /usr/bin/time" >&2; exit 1; }
 source "$(dirname "$0")/common.sh"
 
-cat >"$work/serve.cpp" <<'EOF'
-#include <iostream>
-#include <string>
+# The fake service: a small PDF and one of PDF_MB MiB.
+build_stand_in_server <<'EOF'
+#include "bench/stand_in_server.hpp"
 
-#include "tests/support/fake_service.hpp"
-
-using tessavorin::testing::FakeService;
-using tessavorin::testing::Reply;
-
-int main(int argc, char** argv) {
-  if (argc != 2) return 2;
-  const std::uint64_t megabytes = std::stoull(argv[1]);
-  FakeService service;
+bool add_replies(FakeService& service, const std::vector<std::string>& args) {
+  if (args.size() != 1) return false;
+  const std::uint64_t megabytes = std::stoull(args[0]);
   Reply small;
   small.headers = {{"Content-Type", "application/pdf"}};
   small.body = "%PDF-1.7 small";
@@ -33,17 +27,11 @@ int main(int argc, char** argv) {
   big.body = std::string(1 << 20, 'p');
   big.body_repeat = megabytes;
   service.on("GET", "/admin/v1/billing/invoices/big/pdf", big);
-  std::cout << service.base_url() << std::endl;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-  }
-  return 0;
+  return true;
 }
 EOF
-c++ -std=c++23 -O2 -I"$root" "$work/serve.cpp" "$root/build/libtessavorin_test_support.a" \
-  $(pkg-config --libs fmt) -lgtest -lpthread -o "$work/serve"
 
-start_fake_service "$work/serve" "$pdf_mb"
+start_fake_service "$work/stand_in" "$pdf_mb"
 
 log_in_to_fake_service
 mkdir -p "$work/out"
