@@ -21,14 +21,13 @@ namespace {
 // Files are created like any other file the user makes: 0666 before the umask.
 constexpr mode_t kFileMode = 0666;
 
-OsError os_error(int err) { return OsError{err, std::generic_category().message(err)}; }
-
 Error os_failure(int err, std::string context) {
-  return Error(os_error(err).text).context(std::move(context));
+  return Error(OsError::from_errno(err).text).context(std::move(context));
 }
 
 Error write_failure(int err) {
-  return Error(CoreError(core_error::Io{"write downloaded content", "<writer>", os_error(err)}));
+  return Error(CoreError(
+      core_error::Io{"write downloaded content", "<writer>", OsError::from_errno(err)}));
 }
 
 Error already_exists(const std::filesystem::path& target) {

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,8 +14,6 @@ namespace tessavorin {
 
 namespace {
 
-OsError os_error(int code) { return OsError{code, std::strerror(code)}; }
-
 // Reads the descriptor to its end.
 std::expected<std::string, OsError> read_all(int fd) {
   std::string out;
@@ -28,7 +25,7 @@ std::expected<std::string, OsError> read_all(int fd) {
     } else if (n == 0) {
       return out;
     } else if (errno != EINTR) {
-      return std::unexpected(os_error(errno));
+      return std::unexpected(OsError::from_errno(errno));
     }
   }
 }
@@ -102,13 +99,15 @@ Result<void> write_stdout(std::string_view text) {
     int err = errno;
     std::clearerr(stdout);
     return std::unexpected(
-        Error(CoreError(core_error::Io{"write standard output", "<stdout>", os_error(err)})));
+        Error(CoreError(core_error::Io{"write standard output", "<stdout>",
+                                       OsError::from_errno(err)})));
   }
   if (std::fflush(stdout) != 0) {
     int err = errno;
     std::clearerr(stdout);
     return std::unexpected(
-        Error(CoreError(core_error::Io{"write standard output", "<stdout>", os_error(err)})));
+        Error(CoreError(core_error::Io{"write standard output", "<stdout>",
+                                       OsError::from_errno(err)})));
   }
   return {};
 }
@@ -121,7 +120,7 @@ Result<std::string> read_text_file(std::string_view path, std::string_view what)
     fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    content = std::unexpected(os_error(errno));
+    content = std::unexpected(OsError::from_errno(errno));
   } else {
     content = read_all(fd);
     ::close(fd);

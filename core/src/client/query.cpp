@@ -4,7 +4,7 @@ namespace tessavorin {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kQueryHexDigits[] = "0123456789ABCDEF";
 
 bool is_kept(unsigned char b) {
   return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '*' ||
@@ -20,8 +20,8 @@ void append_encoded(std::string& out, std::string_view text) {
       out += '+';
     } else {
       out += '%';
-      out += kHexDigits[b >> 4];
-      out += kHexDigits[b & 0x0F];
+      out += kQueryHexDigits[b >> 4];
+      out += kQueryHexDigits[b & 0x0F];
     }
   }
 }
