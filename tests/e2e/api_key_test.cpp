@@ -22,7 +22,7 @@ using tessavorin::testing::Reply;
 using tessavorin::testing::run_flow_cases;
 using tessavorin::testing::run_request_cases;
 using tessavorin::testing::run_usage_cases;
-using Case = tessavorin::testing::RequestCase;
+using KeyCase = tessavorin::testing::RequestCase;
 using Expected = tessavorin::testing::ExpectedRequest;
 using Flow = tessavorin::testing::FlowCase;
 
@@ -117,7 +117,7 @@ const std::string kReplayNote =
 std::string key_path(const std::string& encoded_id) { return std::string(kKeysPath) + "/" + encoded_id; }
 
 TEST(ApiKeyCommand, SendsOneRequestAndPrintsTheResult) {
-  const std::vector<Case> cases = {
+  const std::vector<KeyCase> cases = {
       {"list without filters sends no query",
        {"api-key", "list"},
        Reply::envelope_text(R"({"items":[)" + kBareKeyReply + "]}"),
@@ -237,7 +237,7 @@ TEST(ApiKeyCommand, SendsOneRequestAndPrintsTheResult) {
 }
 
 TEST(ApiKeyCommand, ReportsFailuresWithTheOperation) {
-  const std::vector<Case> cases = {
+  const std::vector<KeyCase> cases = {
       {"an owner without member_type fails the key",
        {"api-key", "get", "k1"},
        Reply::envelope_text(

@@ -10,6 +10,7 @@
 
 #include "tests/support/fake_service.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/request_cases.hpp"
 
 namespace {
 
@@ -27,12 +28,7 @@ std::string pieces(int n) {
   for (int i = 0; i < n; ++i) out += (i ? ",p" : "p") + std::to_string(i);
   return out;
 }
-// `n` copies of a text.
-std::string repeat(std::string_view text, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += text;
-  return out;
-}
+using tessavorin::testing::repeat;
 
 const std::string kEmptyPage = "{\n  \"items\": [],\n  \"continuation_token\": null\n}\n";
 

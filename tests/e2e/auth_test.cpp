@@ -33,9 +33,9 @@ using tessavorin::testing::RunResult;
 using ::testing::HasSubstr;
 
 constexpr std::string_view kGlobal = "https://api.tessavorin.com/openapi/tessavorin";
-constexpr std::string_view kWorkspaces = "/api/v3/workspaces";
+constexpr std::string_view kWorkspacesPath = "/api/v3/workspaces";
 
-Reply workspace_page() {
+Reply workspace_list_page() {
   return Reply::envelope({{"items", nlohmann::ordered_json::array()}, {"continuation_token", nullptr}});
 }
 
@@ -78,7 +78,7 @@ std::string credentials_toml(const std::vector<std::pair<std::string, std::strin
 
 class AuthTest : public ::testing::Test {
  protected:
-  AuthTest() { service.on("GET", std::string(kWorkspaces), workspace_page()); }
+  AuthTest() { service.on("GET", std::string(kWorkspacesPath), workspace_list_page()); }
 
   RunResult run(std::vector<std::string> args, std::vector<EnvChange> env = {}) {
     RunOptions options;
@@ -138,8 +138,8 @@ TEST_F(AuthTest, LoginStoresTheVerifiedKeyBaseUrlAndActiveProfile) {
     FakeService svc;
     Cli sandbox;
     // The stored base URL of `a` carries a path so that the proof's target shows which URL won.
-    svc.on("GET", std::string(kWorkspaces), workspace_page());
-    svc.on("GET", "/a" + std::string(kWorkspaces), workspace_page());
+    svc.on("GET", std::string(kWorkspacesPath), workspace_list_page());
+    svc.on("GET", "/a" + std::string(kWorkspacesPath), workspace_list_page());
     std::vector<std::string> args;
     for (auto a : c.args) {
       if (a.starts_with(u)) a.replace(0, u.size(), svc.base_url());
@@ -168,7 +168,7 @@ TEST_F(AuthTest, LoginStoresTheVerifiedKeyBaseUrlAndActiveProfile) {
     const auto requests = svc.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target,
-              (c.profile == "a" ? "/a" : "") + std::string(kWorkspaces) + "?page_size=1");
+              (c.profile == "a" ? "/a" : "") + std::string(kWorkspacesPath) + "?page_size=1");
     EXPECT_EQ(requests[0].header("authorization"), "Bearer tsk_new_key9");
 
     std::vector<std::pair<std::string, std::string>> profiles, keys;
@@ -238,7 +238,7 @@ TEST_F(AuthTest, FailedLoginWritesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeService svc;
-    if (c.reply) svc.on("GET", std::string(kWorkspaces), *c.reply);
+    if (c.reply) svc.on("GET", std::string(kWorkspacesPath), *c.reply);
     Cli sandbox;
     sandbox.login("http://127.0.0.1:9/old", "tsk_old_key1", "old");
     const auto config_before = contents(sandbox, sandbox.config_file());
@@ -359,7 +359,7 @@ void expect_config_write_failure(const Cli& cli, std::vector<std::string> args,
 // keeps its old host and its old key together.
 TEST_F(AuthTest, LoginFailingAtItsSecondWriteKeepsTheOldProfile) {
   FakeService new_host;
-  new_host.on("GET", std::string(kWorkspaces), workspace_page());
+  new_host.on("GET", std::string(kWorkspacesPath), workspace_list_page());
   cli.login(url(), "tsk_old_key1");
   const auto config_before = config();
   const auto credentials_before = credentials();
@@ -379,7 +379,7 @@ TEST_F(AuthTest, LoginFailingAtItsSecondWriteKeepsTheOldProfile) {
   EXPECT_EQ(got.status, 0) << got;
   const auto requests = service.requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].path, kWorkspaces);
+  EXPECT_EQ(requests[0].path, kWorkspacesPath);
   EXPECT_EQ(requests[0].header("authorization"), "Bearer tsk_old_key1");
   EXPECT_EQ(new_host.requests().size(), 1u);
 }
@@ -460,7 +460,7 @@ TEST_F(AuthTest, StatusOfALoggedInProfileProvesItsKey) {
 
 TEST_F(AuthTest, StatusReportsTheActiveProfileWhateverTheGlobalProfile) {
   FakeService other;
-  other.on("GET", std::string(kWorkspaces), workspace_page());
+  other.on("GET", std::string(kWorkspacesPath), workspace_list_page());
   cli.login(url(), "tsk_other_key1", "other");
   cli.login(url(), "tsk_live_abcdefgh1234", "work");
   // --base-url changes where the proof goes, not the printed base URL.
@@ -515,7 +515,7 @@ TEST_F(AuthTest, StatusOfProfilesThatAreNotLoggedIn) {
 
 TEST_F(AuthTest, StatusWithTheEnvironmentKeyAndAFailingProof) {
   FakeService refusing;
-  refusing.on("GET", std::string(kWorkspaces), rejected_key());
+  refusing.on("GET", std::string(kWorkspacesPath), rejected_key());
   const std::string u = refusing.base_url();
   cli.write_file(cli.config_file(), "active_profile = \"p\"\n\n[profiles.p]\nbase_url = \"" + u + "\"\n");
   cli.write_file(cli.credentials_file(), "[profiles.p]\napi_key = \"\"\nlogin_method = \"api_key\"\n");
@@ -570,7 +570,7 @@ TEST_F(AuthTest, Switch) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeService svc;
-    svc.on("GET", std::string(kWorkspaces), c.reply ? *c.reply : workspace_page());
+    svc.on("GET", std::string(kWorkspacesPath), c.reply ? *c.reply : workspace_list_page());
     Cli sandbox;
     sandbox.login(svc.base_url(), "tsk_a_key11", "a");
     sandbox.login(svc.base_url(), "tsk_b_key22", "b");
@@ -620,9 +620,9 @@ TEST_F(AuthTest, Refresh) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeService svc;
-    const Reply reply = c.reply ? *c.reply : workspace_page();
-    svc.on("GET", std::string(kWorkspaces), reply);
-    svc.on("GET", "/b" + std::string(kWorkspaces), reply);
+    const Reply reply = c.reply ? *c.reply : workspace_list_page();
+    svc.on("GET", std::string(kWorkspacesPath), reply);
+    svc.on("GET", "/b" + std::string(kWorkspacesPath), reply);
     Cli sandbox;
     sandbox.login(svc.base_url(), "tsk_a_key11", "a");
     sandbox.login(svc.base_url() + "/b", "tsk_b_key22", "b");

@@ -28,7 +28,7 @@ using tessavorin::testing::Route;
 using tessavorin::testing::run_flow_cases;
 using tessavorin::testing::run_request_cases;
 using tessavorin::testing::run_usage_cases;
-using Case = tessavorin::testing::RequestCase;
+using BillingCase = tessavorin::testing::RequestCase;
 using Expected = tessavorin::testing::ExpectedRequest;
 
 constexpr const char* kAlertPath = "/admin/v1/billing/credit-balance/alert";
@@ -85,7 +85,7 @@ const std::string kDefaultAlertOut = R"({
 }
 )";
 
-const std::string kEmptyPage = "{\n  \"items\": [],\n  \"continuation_token\": null\n}\n";
+const std::string kEmptyList = "{\n  \"items\": [],\n  \"continuation_token\": null\n}\n";
 
 // `n` comma-separated values "prefix0,prefix1,...".
 std::string values(int n, const std::string& prefix) {
@@ -94,11 +94,7 @@ std::string values(int n, const std::string& prefix) {
   return out;
 }
 
-std::string repeat(const std::string& piece, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
-}
+using tessavorin::testing::repeat;
 
 Expected get(std::string target) { return Expected{"GET", std::move(target), ""}; }
 
@@ -284,7 +280,7 @@ TEST(BillingAlert, RequestsAndOutput) {
        Reply::envelope_text("{}"),
        get(kAlertPath + std::string("/events?page_size=1&continuation_token=a+b%26c")),
        0,
-       kEmptyPage,
+       kEmptyList,
        ""},
       {"events fired beyond the signed range",
        {"billing", "alert", "events"},
@@ -488,11 +484,11 @@ TEST(BillingTransactions, RequestsAndOutput) {
        get("/admin/v1/billing/credit-transactions?start_time=100&end_time=200&page_size=5"
            "&continuation_token=c"),
        0,
-       kEmptyPage,
+       kEmptyList,
        ""},
       {"one bound alone", {"billing", "transactions", "--start-time", "100"},
        Reply::envelope_text(R"({"items":[]})"),
-       get("/admin/v1/billing/credit-transactions?start_time=100"), 0, kEmptyPage, ""},
+       get("/admin/v1/billing/credit-transactions?start_time=100"), 0, kEmptyList, ""},
       {"fractional tokens",
        {"billing", "transactions"},
        Reply::envelope_text(
@@ -594,7 +590,7 @@ TEST(BillingInvoice, RequestsAndOutput) {
        get("/admin/v1/billing/invoices?status=paid&status=open&status=void&page_size=10"
            "&continuation_token=tok"),
        0,
-       kEmptyPage,
+       kEmptyList,
        ""},
       {"get encodes the id as one segment",
        {"billing", "invoice", "get", " in/1 %x "},
@@ -712,10 +708,10 @@ TEST(BillingOrders, RequestsAndOutput) {
        get("/admin/v1/billing/orders?type=auto_topup&status=succeeded&page_size=3"
            "&continuation_token=c"),
        0,
-       kEmptyPage,
+       kEmptyList,
        ""},
       {"list with only a type", {"billing", "order", "list", "--type", "onetime"},
-       Reply::envelope_text("{}"), get("/admin/v1/billing/orders?type=onetime"), 0, kEmptyPage,
+       Reply::envelope_text("{}"), get("/admin/v1/billing/orders?type=onetime"), 0, kEmptyList,
        ""},
       {"get encodes the id as one segment",
        {"billing", "order", "get", "o/1"},
@@ -1039,7 +1035,7 @@ TEST(BillingInvoicePdf, TheIdIsOneSegmentAndTheFallbackNameIsSafe) {
 }
 
 // A configuration that cannot be read: only a check that runs before it gets past it.
-void broken_config(Cli& cli, const std::string&) {
+void break_billing_config(Cli& cli, const std::string&) {
   cli.write_file(cli.config_file(), "this is [not toml");
 }
 
@@ -1093,7 +1089,7 @@ TEST(BillingLocalChecks, RefuseBeforeAnyConfigurationIsRead) {
                      .args = check.args,
                      .status = 1,
                      .err = "Error: " + check.message + "\n",
-                     .setup = broken_config});
+                     .setup = break_billing_config});
   }
   run_flow_cases(cases);
 }

@@ -29,7 +29,7 @@ RunResult run_cli(const std::vector<std::string>& argv) {
   return cli.run_with(options);
 }
 
-struct Case {
+struct CliCase {
   std::vector<std::string> argv;
   int status;
   std::string out;  // substring of standard output ("" = must be empty)
@@ -39,7 +39,7 @@ struct Case {
 TEST(CliMain, DisplaysUsageErrorsAndVersion) {
   const std::string root_usage = "Usage: tessavorin [OPTIONS] <COMMAND>\n";
   const std::string version_line = "tessavorin v20261015\n";
-  const Case cases[] = {
+  const CliCase cases[] = {
       {{"tessavorin"}, 2, "", "Command-line interface for Tessavorin\n\n" + root_usage},
       {{"tessavorin", "--help"}, 0, root_usage, ""},
       {{"tessavorin", "-h"}, 0, root_usage, ""},

@@ -54,7 +54,7 @@ const std::string kDsOut = R"({
 const std::string kBareReply = R"({"id":"d2","database_count":2.5,"building_version":null})";
 const std::string kBareOut = "{\n  \"id\": \"d2\"\n}";
 
-const std::string kNoWorkspace =
+const std::string kNoDatasourceWorkspace =
     "Error: no workspace given and none remembered for profile `default`\n"
     "pick one to reuse:  tessavorin workspace use\n"
     "or name it here:    --workspace <id>\n";
@@ -317,7 +317,7 @@ TEST(DatasourceCommand, ActsInTheResolvedWorkspace) {
     unresolved.push_back({.name = "no workspace: " + args[1],
                           .args = args,
                           .status = 1,
-                          .err = kNoWorkspace,
+                          .err = kNoDatasourceWorkspace,
                           .remembered = std::nullopt});
     unresolved.push_back({.name = "no login: " + args[1],
                           .args = args,

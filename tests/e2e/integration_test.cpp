@@ -27,8 +27,8 @@ using tessavorin::testing::run_request_cases;
 using tessavorin::testing::run_usage_cases;
 using tessavorin::testing::with_base;
 
-constexpr const char* kCollection = "/admin/v1/integrations";
-const std::string kOne = std::string(kCollection) + "/i-1";
+constexpr const char* kListPath = "/admin/v1/integrations";
+const std::string kOne = std::string(kListPath) + "/i-1";
 
 // An integration as the service sends it (members out of order, one unknown member at the top
 // and one inside `settings`), with the given status and further members.
@@ -104,7 +104,7 @@ TEST(IntegrationCommand, ListGetDelete) {
       {"list sends no workspace even with one remembered; an empty page",
        im({"list"}),
        Reply::envelope_text("{}"),
-       ExpectedRequest{"GET", kCollection, ""},
+       ExpectedRequest{"GET", kListPath, ""},
        0,
        "{\n  \"items\": [],\n  \"continuation_token\": null\n}\n",
        ""},
@@ -113,7 +113,7 @@ TEST(IntegrationCommand, ListGetDelete) {
         "--page-size", "100"},
        Reply::envelope_text(page_reply),
        ExpectedRequest{"GET",
-                       std::string(kCollection) +
+                       std::string(kListPath) +
                            "?page_size=100&continuation_token=t%2B&workspace_id=w+1&agent_id=ag",
                        ""},
        0,
@@ -178,8 +178,8 @@ TEST(IntegrationCommand, CreateBodies) {
     env.emplace_back("BOT", kSlack);
     return FlowCase{.name = std::move(name),
                     .args = std::move(args),
-                    .routes = {{"POST", kCollection, Reply::envelope_text(integration("pending"))}},
-                    .requests = {{"POST", kCollection, std::move(body), std::move(headers)}},
+                    .routes = {{"POST", kListPath, Reply::envelope_text(integration("pending"))}},
+                    .requests = {{"POST", kListPath, std::move(body), std::move(headers)}},
                     .out = printed("pending"),
                     .remembered = std::move(remembered),
                     .env = std::move(env)};
@@ -212,8 +212,8 @@ TEST(IntegrationCommand, CreateBodies) {
        .env = {{"BOT", kSlack}}},
       {.name = "wecom credentials in any order, values sent untouched; from a file with CR LF",
        .args = create({"--credentials-file", "bot.json"}, "wecom"),
-       .routes = {{"POST", kCollection, Reply::envelope_text(integration("pending"))}},
-       .requests = {{"POST", kCollection,
+       .routes = {{"POST", kListPath, Reply::envelope_text(integration("pending"))}},
+       .requests = {{"POST", kListPath,
                      R"({"channel":"wecom","workspace_id":"w-mem","name":"Help","agent_id":"ag",)"
                      R"("read_write_project_id":"p-rw",)"
                      R"("credentials":{"botId":" b ","secret":"sé"}})"}},
@@ -225,8 +225,8 @@ TEST(IntegrationCommand, CreateBodies) {
            }},
       {.name = "from standard input",
        .args = create({"--credentials-stdin"}, "dingtalk"),
-       .routes = {{"POST", kCollection, Reply::envelope_text(integration("pending"))}},
-       .requests = {{"POST", kCollection,
+       .routes = {{"POST", kListPath, Reply::envelope_text(integration("pending"))}},
+       .requests = {{"POST", kListPath,
                      R"({"channel":"dingtalk","workspace_id":"w-mem","name":"Help",)"
                      R"("agent_id":"ag","read_write_project_id":"p-rw",)"
                      R"("credentials":{"appKey":"k","appSecret":"s"}})"}},
@@ -359,19 +359,19 @@ TEST(IntegrationCommand, UpdateBodies) {
 TEST(IntegrationCommand, Waiting) {
   const std::string waiting = "Waiting up to 1s for integration `i-1` to connect\u2026\n";
   const std::string waiting120 = "Waiting up to 120s for integration `i-1` to connect\u2026\n";
-  const ExpectedRequest post{"POST", kCollection, kBareCreateBody};
+  const ExpectedRequest post{"POST", kListPath, kBareCreateBody};
   const ExpectedRequest poll{"GET", kOne, ""};
   run_flow_cases({
       {.name = "already connected: the waiting line, no poll",
        .args = create({"--credentials-env", "BOT", "--wait"}),
-       .routes = {{"POST", kCollection, Reply::envelope_text(integration("connected"))}},
+       .routes = {{"POST", kListPath, Reply::envelope_text(integration("connected"))}},
        .requests = {post},
        .out = printed("connected"),
        .err = waiting120,
        .env = {{"BOT", kSlack}}},
       {.name = "pending, then connected after one poll",
        .args = create({"--credentials-env", "BOT", "--wait"}),
-       .routes = {{"POST", kCollection, Reply::envelope_text(integration("pending"))},
+       .routes = {{"POST", kListPath, Reply::envelope_text(integration("pending"))},
                   {"GET", kOne, Reply::envelope_text(integration("connected"))}},
        .requests = {post, poll},
        .out = printed("connected"),
@@ -379,7 +379,7 @@ TEST(IntegrationCommand, Waiting) {
        .env = {{"BOT", kSlack}}},
       {.name = "still pending after the timeout: printed, then failed",
        .args = create({"--credentials-env", "BOT", "--wait", "--timeout", "1"}),
-       .routes = {{"POST", kCollection, Reply::envelope_text(integration("pending"))},
+       .routes = {{"POST", kListPath, Reply::envelope_text(integration("pending"))},
                   {"GET", kOne, Reply::envelope_text(integration("pending"))}},
        .requests = {post, poll},
        .status = 1,
@@ -389,7 +389,7 @@ TEST(IntegrationCommand, Waiting) {
        .env = {{"BOT", kSlack}}},
       {.name = "ending in error without code or reason",
        .args = create({"--credentials-env", "BOT", "--wait", "--timeout", "5"}),
-       .routes = {{"POST", kCollection, Reply::envelope_text(integration("pending"))},
+       .routes = {{"POST", kListPath, Reply::envelope_text(integration("pending"))},
                   {"GET", kOne, Reply::envelope_text(integration("error"))}},
        .requests = {post, poll},
        .status = 1,
@@ -399,7 +399,7 @@ TEST(IntegrationCommand, Waiting) {
        .env = {{"BOT", kSlack}}},
       {.name = "a failed poll prints nothing",
        .args = create({"--credentials-env", "BOT", "--wait"}),
-       .routes = {{"POST", kCollection, Reply::envelope_text(integration("pending"))},
+       .routes = {{"POST", kListPath, Reply::envelope_text(integration("pending"))},
                   {"GET", kOne, Reply::api_error(500, "INTERNAL_ERROR", "down")}},
        .requests = {post, poll},
        .status = 1,
@@ -457,7 +457,7 @@ TEST(IntegrationCommand, SecretsNeverShow) {
   for (const auto& r : runs) {
     SCOPED_TRACE(r.name);
     FakeService service;
-    service.on("POST", kCollection, r.reply);
+    service.on("POST", kListPath, r.reply);
     Cli cli;
     cli.login(service.base_url(), tessavorin::testing::kRequestCaseKey, "default", "w-mem");
     cli.set_env("BOT", r.bot);
@@ -473,7 +473,7 @@ TEST(IntegrationCommand, SecretsNeverShow) {
 // At a terminal, --credentials-stdin asks without echo; the typed text never shows.
 TEST(IntegrationCommand, HiddenPrompt) {
   FakeService service;
-  service.on("POST", kCollection, Reply::envelope_text(integration("pending")));
+  service.on("POST", kListPath, Reply::envelope_text(integration("pending")));
   Cli cli;
   cli.login(service.base_url(), tessavorin::testing::kRequestCaseKey, "default", "w-mem");
   PtySession session(cli, create({"--credentials-stdin"}));

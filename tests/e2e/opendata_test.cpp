@@ -24,7 +24,7 @@ using tessavorin::testing::with_base;
 constexpr std::string_view kKey = "tsk_test_0123456789abcdef";
 constexpr std::string_view kPath = "/api/v1/industry-opendata";
 
-struct Case {
+struct OpendataCase {
   std::string name;
   std::optional<Reply> reply = {};  // the reply to the listing; none: no route
   std::vector<std::string> args = {"opendata", "list"};
@@ -36,7 +36,7 @@ struct Case {
   std::function<void(Cli&, const std::string&)> setup = {};
 };
 
-void run_case(const Case& c) {
+void run_case(const OpendataCase& c) {
   SCOPED_TRACE(c.name);
   FakeService service;
   if (c.reply) service.on("GET", std::string(kPath), *c.reply);
@@ -62,7 +62,7 @@ void run_case(const Case& c) {
 }
 
 TEST(OpendataList, RequestAndOutput) {
-  const std::vector<Case> cases = {
+  const std::vector<OpendataCase> cases = {
       {.name = "records print known members in order, unknown ones after them by key",
        .reply = Reply::envelope_text(R"([{"region":"eu","name":"Finance","id":"finance","alpha":{"b":1,"a":[2]},)"
                    R"("description":"Markets"},)"
@@ -125,7 +125,7 @@ TEST(OpendataList, FailedReplies) {
       "    hint: this does not look like the Tessavorin API; check the base URL (`tessavorin "
       "auth status` shows it). It normally ends in `/openapi/tessavorin`, e.g. "
       "https://api.tessavorin.com/openapi/tessavorin\n";
-  const std::vector<Case> cases = {
+  const std::vector<OpendataCase> cases = {
       {.name = "a record without id fails the whole list and prints nothing",
        .reply = Reply::envelope_text(R"([{"id":"a"},{"name":"b"}])"),
        .status = 1,

@@ -39,8 +39,8 @@ const std::string kRuleOut = R"({
   }
 })";
 
-const std::string kCreatedJson = R"({"prerequisite_rule_count":-3,"rules":[)" + kRuleJson + "]}";
-const std::string kCreatedOut =
+const std::string kAddedJson = R"({"prerequisite_rule_count":-3,"rules":[)" + kRuleJson + "]}";
+const std::string kAddedOut =
     "{\n  \"rules\": [\n" + indent(kRuleOut) + "\n  ],\n  \"prerequisite_rule_count\": -3\n}\n";
 
 TEST(PermissionCommand, SendsOneRequestAndPrintsTheResult) {
@@ -147,13 +147,13 @@ TEST(PermissionCommand, SendsOneRequestAndPrintsTheResult) {
       {"rule create for a role, actions split and in order",
        {"permission", "rule", "create", "--action", "a:read, b:write", "--role", " analyst ",
         "--resource", "tessavorin:project", "--action", "c:read", "--reason", " why "},
-       Reply::envelope_text(kCreatedJson),
+       Reply::envelope_text(kAddedJson),
        Expected{"POST", "/admin/v1/permission-rules",
                 R"({"subject_type":"role","subject_id":"analyst","resource":"tessavorin:project",)"
                 R"("actions":["a:read","b:write","c:read"],"reason":" why "})",
                 {{"Idempotency-Key", std::nullopt}}},
        0,
-       kCreatedOut,
+       kAddedOut,
        ""},
       {"rule create for a member, with prerequisites and a key",
        {"permission", "rule", "create", "--member", "p1", "--resource", "t:i", "--action", "x",

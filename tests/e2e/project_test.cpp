@@ -68,7 +68,7 @@ const std::string kProjectOut = R"({
 })";
 
 // A project with only its required members: every other key prints, as null or [].
-const std::string kBareJson = R"({"id":"p2","name":""})";
+const std::string kBareProjectJson = R"({"id":"p2","name":""})";
 std::string bare_out(const std::string& metadata = "null") {
   return "{\n  \"id\": \"p2\",\n  \"name\": \"\",\n  \"description\": null,\n"
          "  \"opendata\": [],\n  \"metadata\": " +
@@ -104,7 +104,7 @@ const std::string kStatsOut = R"({
   ]
 })";
 
-const std::string kNoWorkspace =
+const std::string kNoProjectWorkspace =
     "Error: no workspace given and none remembered for profile `default`\n"
     "pick one to reuse:  tessavorin workspace use\n"
     "or name it here:    --workspace <id>\n";
@@ -114,7 +114,7 @@ TEST(ProjectCommand, SendsOneRequestAndPrintsTheResult) {
       {"list in the remembered workspace drops total and unknown members",
        {"project", "list"},
        Reply::envelope_text(R"({"total":3,"other":true,"items":[)" + kProjectJson + "," +
-                            kBareJson + "]}"),
+                            kBareProjectJson + "]}"),
        Expected{"GET", "/api/v3/workspaces/w-mem/projects", ""},
        0,
        "{\n  \"items\": [\n" + indent(kProjectOut) + ",\n" + indent(bare_out()) +
@@ -144,7 +144,7 @@ TEST(ProjectCommand, SendsOneRequestAndPrintsTheResult) {
        ""},
       {"create with empty name and custom id sends them as empty texts",
        {"project", "create", "--name", "", "--custom-id", ""},
-       Reply::envelope_text(kBareJson),
+       Reply::envelope_text(kBareProjectJson),
        Expected{"POST", "/api/v3/workspaces/w-mem/projects", R"({"name":"","custom_id":""})"},
        0,
        bare_out() + "\n",
@@ -168,28 +168,28 @@ TEST(ProjectCommand, SendsOneRequestAndPrintsTheResult) {
        ""},
       {"get by custom id",
        {"project", "get", "--by-custom-id", "core 1"},
-       Reply::envelope_text(kBareJson),
+       Reply::envelope_text(kBareProjectJson),
        Expected{"GET", "/api/v3/workspaces/w-mem/projects/core%201?by_custom_id=true", ""},
        0,
        bare_out() + "\n",
        ""},
       {"update with no option sends an empty object",
        {"project", "update", "p1"},
-       Reply::envelope_text(kBareJson),
+       Reply::envelope_text(kBareProjectJson),
        Expected{"PATCH", kItemPath, "{}"},
        0,
        bare_out() + "\n",
        ""},
       {"update with only a name leaves the opendata alone",
        {"project", "update", "p1", "--name", ""},
-       Reply::envelope_text(kBareJson),
+       Reply::envelope_text(kBareProjectJson),
        Expected{"PATCH", kItemPath, R"({"name":""})"},
        0,
        bare_out() + "\n",
        ""},
       {"update that clears the opendata",
        {"project", "update", "p1", "--clear-opendata"},
-       Reply::envelope_text(kBareJson),
+       Reply::envelope_text(kBareProjectJson),
        Expected{"PATCH", kItemPath, R"({"industry_ids":[]})"},
        0,
        bare_out() + "\n",
@@ -405,7 +405,7 @@ TEST(ProjectCommand, ActsInTheWorkspaceNamedOrRemembered) {
   };
   std::vector<Case> missing;
   for (const auto& args : commands) {
-    missing.push_back(Case{args[1], args, std::nullopt, std::nullopt, 1, "", kNoWorkspace,
+    missing.push_back(Case{args[1], args, std::nullopt, std::nullopt, 1, "", kNoProjectWorkspace,
                            std::nullopt});
   }
   run_request_cases(missing);

@@ -27,7 +27,7 @@ using tessavorin::testing::Route;
 using tessavorin::testing::run_flow_cases;
 using tessavorin::testing::RunOptions;
 using tessavorin::testing::with_base;
-using Case = tessavorin::testing::FlowCase;
+using SkillCase = tessavorin::testing::FlowCase;
 using Expected = tessavorin::testing::ExpectedRequest;
 
 constexpr const char* kSkillsPath = "/api/v3/skills";
@@ -74,7 +74,7 @@ std::string notice(const std::string& id) {
 
 TEST(SkillCommand, ReadsListsAndChangesSkills) {
   const std::string versions = "/api/v3/skills/sk1/versions";
-  const std::vector<Case> cases = {
+  const std::vector<SkillCase> cases = {
       {.name = "list without options sends no query; an empty page prints a null token",
        .args = {"skill", "list"},
        .routes = {{"GET", kSkillsPath, Reply::envelope_text("{}")}},
@@ -163,7 +163,7 @@ TEST(SkillCommand, ReadsListsAndChangesSkills) {
 
 TEST(SkillCommand, PublishesFromAStorageUriWithTheReviewNotice) {
   const std::string versions = "/api/v3/skills/sk1/versions";
-  const std::vector<Case> cases = {
+  const std::vector<SkillCase> cases = {
       {.name = "create sends name, title, package_ref; a pending skill gets the notice",
        .args = {"skill", "create", "--name", " n ", "--title", "T", "--package-uri", "  s3://b/k "},
        .routes = {{"POST", kSkillsPath, Reply::envelope_text(pending_skill("pending"))}},
@@ -268,7 +268,7 @@ TEST(SkillPackage, UploadsToTheSlotOnceAndPublishes) {
   const std::string create_body =
       R"({"name":"n","display_title":"T","package_ref":{"s3_uri":")" + std::string(kS3Uri) +
       "\"}}";
-  const std::vector<Case> cases = {
+  const std::vector<SkillCase> cases = {
       {.name = "create: slot, then the package to storage, then the skill",
        .args = {"skill", "create", "--name", "n", "--title", "T", "--package", "pkg.zip"},
        .routes = {{"POST", kUploadsPath, slot()},
@@ -385,9 +385,9 @@ TEST(SkillPackage, RefusesBadSlotsBeforeSendingAnythingToStorage) {
        R"({"upload_url":")" + url + R"(","upload_headers":{"x-a":"\u001b[0m"})" + tail,
        transport_failure()},
   };
-  std::vector<Case> cases;
+  std::vector<SkillCase> cases;
   for (const auto& s : slots) {
-    cases.push_back(Case{
+    cases.push_back(SkillCase{
         .name = s.name,
         .args = {"skill", "upload", "pkg.zip"},
         .routes = {{"POST", kUploadsPath, Reply::envelope_text(s.slot_data)},

@@ -17,6 +17,12 @@ std::string indent(const std::string& text, std::size_t width) {
   return out;
 }
 
+std::string repeat(std::string_view text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
 namespace {
 
 bool names_header(const ExpectedRequest& want, std::string_view name) {

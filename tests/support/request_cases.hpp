@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,9 @@ inline constexpr const char* kRequestCaseKey = "tsk_test_0123456789abcdef";
 // Every line indented by `width` spaces: four as a record prints inside a page's `items`, two
 // as it prints inside a top-level array.
 std::string indent(const std::string& text, std::size_t width = 4);
+
+// `n` copies of a text.
+std::string repeat(std::string_view text, int n);
 
 struct ExpectedRequest {
   std::string method;

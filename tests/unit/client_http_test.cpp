@@ -23,19 +23,14 @@ namespace {
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
+using testing::client_for;
 using testing::FakeService;
+using testing::kKey;
 using testing::RawServer;
 using testing::Reply;
 using testing::ScopedEnv;
+using testing::since;
 using ::testing::HasSubstr;
-
-constexpr std::string_view kKey = "tsk_test_0123456789abcdef";
-
-ApiClient client_for(const std::string& base_url, HttpClientOptions options = {}) {
-  auto client = build_api_client(base_url, kKey, options);
-  EXPECT_TRUE(client.has_value());
-  return std::move(*client);
-}
 
 HttpRequest built(CoreResult<RequestBuilder> request) {
   EXPECT_TRUE(request.has_value()) << request.error().message();
@@ -47,10 +42,6 @@ HttpRequest built(CoreResult<RequestBuilder> request) {
 std::expected<HttpReply, HttpClient::SendFailure> execute(const ApiClient& client,
                                                           HttpRequest request) {
   return client.http->execute(std::move(request));
-}
-
-milliseconds since(steady_clock::time_point start) {
-  return std::chrono::duration_cast<milliseconds>(steady_clock::now() - start);
 }
 
 TEST(ClientHttp, HeadersAndBodiesOnTheWire) {

@@ -27,9 +27,11 @@ namespace {
 using namespace std::chrono_literals;
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
+using testing::client_for;
 using testing::FakeService;
 using testing::RawServer;
 using testing::Reply;
+using testing::since;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -38,16 +40,6 @@ constexpr std::string_view kConnectText =
     "could not connect to Tessavorin API; check your network and base URL";
 constexpr std::string_view kTimeoutText =
     "timed out connecting to Tessavorin API; check your network and base URL";
-
-ApiClient client_for(const std::string& base_url) {
-  auto client = build_api_client(base_url, "tsk_test_0123456789abcdef");
-  EXPECT_TRUE(client.has_value());
-  return std::move(*client);
-}
-
-milliseconds since(steady_clock::time_point start) {
-  return std::chrono::duration_cast<milliseconds>(steady_clock::now() - start);
-}
 
 Reply dropped() {
   Reply r;

@@ -1,6 +1,7 @@
 #pragma once
-// Small helpers of the HTTP client tests: a raw TCP server whose bytes the test writes itself,
-// a free port with nothing listening, and a scoped environment variable.
+// Small helpers of the HTTP client tests: a client with the test key, a raw TCP server whose
+// bytes the test writes itself, a free port with nothing listening, and a scoped environment
+// variable.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
@@ -18,7 +20,27 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "client/api_client.hpp"
+
 namespace tessavorin::testing {
+
+// The API key the client tests send.
+inline constexpr std::string_view kKey = "tsk_test_0123456789abcdef";
+
+// A client of `base_url` with the test key; a client that cannot be built fails the test.
+inline ApiClient client_for(const std::string& base_url, HttpClientOptions options = {}) {
+  auto client = build_api_client(base_url, kKey, options);
+  EXPECT_TRUE(client.has_value());
+  return std::move(*client);
+}
+
+// The time from `start` until now.
+inline std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+}
 
 #ifdef MSG_NOSIGNAL
 inline constexpr int kSendFlags = MSG_NOSIGNAL;

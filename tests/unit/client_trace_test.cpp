@@ -33,7 +33,7 @@ using testing::ScopedEnv;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr std::string_view kKey = "tsk_test_0123456789abcdef";
+using testing::kKey;
 
 ApiClient test_client(const std::string& base_url = "http://127.0.0.1:9") {
   auto client = build_api_client(base_url, kKey);

@@ -84,9 +84,9 @@ TEST(JsonOutput, FloatsInShortestForm) {
 TEST(JsonOutput, UntypedValuesPrintSorted) {
   auto reply = record::parse_json(R"({"b":1,"a":{"d":true,"c":null}})");
   ASSERT_TRUE(reply.has_value());
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   ASSERT_TRUE(print_json_value(*reply).has_value());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "{\n  \"a\": {\n    \"c\": null,\n    \"d\": true\n  },\n  \"b\": 1\n}\n");
 }
 
@@ -111,7 +111,7 @@ TEST(JsonOutput, ClosedStandardOutputIsAnError) {
   EXPECT_EQ(io->source.code, EPIPE);
 }
 
-class ReadTextArg : public testing::Test {
+class ReadTextArg : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/read_text_arg.XXXXXX";

@@ -39,7 +39,7 @@ constexpr record::Field kThingFields[] = {
     record::optional("inner", record::nested(kInner)),
     record::optional("maybe", record::array_of(Kind::String, true)),
 };
-constexpr RecordSchema kThing{"Thing", kThingFields, Unknown::Keep, false};
+constexpr RecordSchema kThingRecord{"Thing", kThingFields, Unknown::Keep, false};
 
 constexpr std::string_view kMinimal =
     R"({"id":"x","name":null,"tags":[],"opendata":[],"meta":null})";
@@ -66,7 +66,7 @@ void run_value_cases(const record::Type& type, const std::vector<Case>& cases) {
 }
 
 TEST(Record, DecodesParsedValuesAgainstTheTable) {
-  run_value_cases(record::nested(kThing), {
+  run_value_cases(record::nested(kThingRecord), {
       {"minimal: absent fields print as declared", R"({"id":"x"})", std::string(kMinimal)},
       {"null optional reads as absent", R"({"id":"x","note":null,"count":null})",
        std::string(kMinimal)},
@@ -257,7 +257,7 @@ TEST(Record, ReadsRawTextWithPositionsAndRepeatedMembers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto result = record::decode_text(kThing, c.input);
+    auto result = record::decode_text(kThingRecord, c.input);
     ASSERT_FALSE(result.has_value()) << result->dump();
     EXPECT_EQ(result.error(), c.want);
   }
@@ -291,7 +291,7 @@ TEST(Record, DocumentDecodesAgainstSeveralTables) {
   auto document = record::Document::parse(R"({"a":"x","id":"y"})");
   ASSERT_TRUE(document.has_value());
   EXPECT_EQ(record::decode(kInner, *document)->dump(), R"({"a":"x"})");
-  EXPECT_EQ(record::decode(kThing, *document)->at("id"), "y");
+  EXPECT_EQ(record::decode(kThingRecord, *document)->at("id"), "y");
 }
 
 // An array form that must spell out its optional values (null for none): a short array is
@@ -322,7 +322,7 @@ TEST(Record, DecodesOneFieldOfADocument) {
     bool error = false;
     const RecordSchema* outer = &kWrapper;
     std::string_view field = "data";
-    record::Type type = record::nested(kThing);
+    record::Type type = record::nested(kThingRecord);
   };
   const std::vector<FieldCase> cases = {
       {"a member given twice is seen, without a position",
@@ -348,7 +348,7 @@ TEST(Record, DecodesOneFieldOfADocument) {
        R"({"data":{"b":1,"a":2,"b":3},"ok":true})", R"({"a":2,"b":3})", false, &kWrapper, "data",
        record::kAny},
       {"the field under its second name", R"({"id":"x","industries":[{"a":"q","a":"r"}]})",
-       "duplicate field `a`", true, &kThing, "opendata", record::array_of(kInner)},
+       "duplicate field `a`", true, &kThingRecord, "opendata", record::array_of(kInner)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

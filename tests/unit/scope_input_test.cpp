@@ -155,7 +155,7 @@ TEST(ScopeInput, RefusalsAndTheirMessages) {
 }
 
 TEST(ScopeInput, ContextNamesTheSource) {
-  const std::filesystem::path dir = testing::TempDir();
+  const std::filesystem::path dir = ::testing::TempDir();
   const auto file = dir / "scope_input_test.json";
   std::ofstream(file) << "[]";
 

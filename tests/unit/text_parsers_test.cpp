@@ -9,7 +9,7 @@ namespace {
 using namespace tessavorin;
 using Parser = std::expected<std::string, std::string> (*)(std::string_view);
 
-struct Case {
+struct ParserCase {
   const char* parser_name;
   Parser parser;
   std::string input;
@@ -17,10 +17,10 @@ struct Case {
   bool refused = false;
 };
 
-Case ok(const char* name, Parser p, std::string in, std::string want) {
+ParserCase ok(const char* name, Parser p, std::string in, std::string want) {
   return {name, p, std::move(in), std::move(want), false};
 }
-Case bad(const char* name, Parser p, std::string in, std::string message) {
+ParserCase bad(const char* name, Parser p, std::string in, std::string message) {
   return {name, p, std::move(in), std::move(message), true};
 }
 
@@ -34,7 +34,7 @@ std::string repeat(std::string_view piece, std::size_t n) {
 
 TEST(TextParsers, AcceptsNormalisesAndRefusesWithExactMessages) {
   const std::string cjk = "\u6587";  // three bytes, one character
-  const Case cases[] = {
+  const ParserCase cases[] = {
       // Trimming parsers yield the trimmed text; the others keep it whole.
       ok(P(parse_trimmed_text), "  ws-1  ", "ws-1"),
       ok(P(parse_nonempty_text), "  ws-1  ", "  ws-1  "),
