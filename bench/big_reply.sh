@@ -36,13 +36,7 @@ start_fake_service "$work/stand_in" "$reply_mb"
 printf '%-34s %8s %12s  %s\n' "reply" "seconds" "peak KiB" "outcome"
 for kind in small announced chunked; do
   log_in_to_fake_service "$base/$kind"
-  status=0
-  /usr/bin/time -f '%e %M' -o "$work/time" "$bin" opendata list >/dev/null 2>"$work/err" ||
-    status=$?
-  read -r seconds peak < <(tail -n1 "$work/time")
-  outcome="exit $status"
-  [[ $status -ne 0 ]] && outcome+=": $(tail -n1 "$work/err" | sed 's/^ *[0-9]*: *//')"
   label=$kind
   [[ $kind != small ]] && label="$kind $reply_mb MiB"
-  printf '%-34s %8s %12s  %s\n' "$label" "$seconds" "$peak" "$outcome"
+  timed_row "$label" "$bin" opendata list
 done

@@ -37,6 +37,19 @@ build_stand_in_server() {
     -o "$work/stand_in"
 }
 
+# Runs a command with standard output discarded under GNU time and prints one row: LABEL, wall
+# seconds, peak resident KiB and the outcome ("exit N", with the last line of standard error when
+# N is not 0). The header row is the script's own.
+timed_row() {
+  local label=$1 status=0 seconds peak outcome
+  shift
+  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>"$work/err" || status=$?
+  read -r seconds peak < <(tail -n1 "$work/time")
+  outcome="exit $status"
+  [[ $status -ne 0 ]] && outcome+=": $(tail -n1 "$work/err" | sed 's/^ *[0-9]*: *//')"
+  printf '%-34s %8s %12s  %s\n' "$label" "$seconds" "$peak" "$outcome"
+}
+
 # Builds $work/firstbyte: `firstbyte RUNS COMMAND...` runs the command RUNS times with standard
 # output on a pipe and prints the median and mean time (ms) from start to the first byte on that
 # pipe and to the command's exit: "first-median first-mean total-median total-mean".

@@ -38,13 +38,7 @@ mkdir -p "$work/out"
 
 printf '%-34s %8s %12s  %s\n' "download" "seconds" "peak KiB" "outcome"
 run() {
-  local label=$1 id=$2 output=$3 status=0
-  /usr/bin/time -f '%e %M' -o "$work/time" "$bin" billing invoice pdf "$id" -o "$output" \
-    --force >/dev/null 2>"$work/err" || status=$?
-  read -r seconds peak < <(tail -n1 "$work/time")
-  outcome="exit $status"
-  [[ $status -ne 0 ]] && outcome+=": $(tail -n1 "$work/err" | sed 's/^ *[0-9]*: *//')"
-  printf '%-34s %8s %12s  %s\n' "$label" "$seconds" "$peak" "$outcome"
+  timed_row "$1" "$bin" billing invoice pdf "$2" -o "$3" --force
   rm -f "$work/out/"*
 }
 run "small, to a file" small "$work/out/small.pdf"
