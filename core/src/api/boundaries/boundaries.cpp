@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "api/common/calls.hpp"
 #include "client/envelope.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
@@ -47,16 +48,14 @@ record::Json boundary_update_body(const BoundaryUpdate& update) {
 }
 
 CoreResult<record::Json> send_and_decode_boundary(const ApiClient& client, RequestBuilder request) {
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kBoundary);
+  return send_and_decode(client, std::move(request), kBoundary);
 }
 
 CoreResult<record::Json> list_boundaries(const ApiClient& client, const BoundaryListQuery& query) {
   const auto pairs = boundary_list_query_pairs(query);
   auto request = TRY(api_request(client, Method::Get, kBoundariesPath));
   request.query(pairs);
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kBoundaryList);
+  return send_and_decode(client, std::move(request), kBoundaryList);
 }
 
 CoreResult<record::Json> create_boundary(const ApiClient& client, const BoundaryCreate& create) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "api/common/calls.hpp"
 #include "client/envelope.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
@@ -109,8 +110,7 @@ CoreResult<record::Json> create_file_from_upload(const ApiClient& client,
 }
 
 CoreResult<record::Json> send_create_item(const ApiClient& client, RequestBuilder request) {
-  auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kCreatedItem);
+  return send_and_decode(client, std::move(request), kCreatedItem);
 }
 
 CoreResult<void> set_item_xattrs(const ApiClient& client, std::string_view item_id,

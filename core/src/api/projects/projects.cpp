@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "api/common/calls.hpp"
 #include "api/workspaces/workspaces.hpp"
 #include "client/envelope.hpp"
 #include "client/paging.hpp"
@@ -44,8 +45,7 @@ std::string project_path(std::string_view workspace, std::string_view project) {
 }
 
 CoreResult<record::Json> send_and_decode_project(const ApiClient& client, RequestBuilder request) {
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kProject);
+  return send_and_decode(client, std::move(request), kProject);
 }
 
 CoreResult<record::Json> list_projects(const ApiClient& client, std::string_view workspace,

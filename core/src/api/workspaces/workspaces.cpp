@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "api/common/calls.hpp"
 #include "client/envelope.hpp"
 #include "client/path.hpp"
 #include "client/paging.hpp"
@@ -34,8 +35,7 @@ CoreResult<record::Json> get_workspace_by_custom_id(const ApiClient& client,
 
 CoreResult<record::Json> send_and_decode_workspace(const ApiClient& client,
                                                    RequestBuilder request) {
-  auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kWorkspace);
+  return send_and_decode(client, std::move(request), kWorkspace);
 }
 
 CoreResult<record::Json> list_workspaces(const ApiClient& client,
