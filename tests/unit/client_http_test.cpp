@@ -21,7 +21,6 @@ namespace tessavorin {
 namespace {
 
 using namespace std::chrono_literals;
-using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 using testing::client_for;
 using testing::FakeService;
