@@ -1,5 +1,6 @@
 #include "api/billing/balance.hpp"
 
+#include "api/common/calls.hpp"
 #include "client/envelope.hpp"
 #include "client/request.hpp"
 #include "client/send.hpp"
@@ -68,11 +69,11 @@ record::Json balance_alert_update_body(const BalanceAlertUpdate& update) {
 }
 
 CoreResult<record::Json> get_credit_balance(const ApiClient& client) {
-  return get_billing_record(client, kCreditBalancePath, kCreditBalance);
+  return get_and_decode(client, kCreditBalancePath, kCreditBalance);
 }
 
 CoreResult<record::Json> get_balance_alert(const ApiClient& client) {
-  return get_billing_record(client, kAlertPath, kBalanceAlert);
+  return get_and_decode(client, kAlertPath, kBalanceAlert);
 }
 
 CoreResult<record::Json> set_balance_alert(const ApiClient& client,
@@ -90,7 +91,7 @@ CoreResult<record::Json> list_balance_alert_events(const ApiClient& client,
                                                    const PageArgs& page) {
   QueryPairs query;
   append_page(query, page);
-  return get_billing_record(client, kAlertEventsPath, kPage<kBalanceAlertEvent>, query);
+  return get_and_decode(client, kAlertEventsPath, kPage<kBalanceAlertEvent>, query);
 }
 
 }  // namespace tessavorin

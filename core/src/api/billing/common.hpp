@@ -22,10 +22,5 @@ struct PageArgs {
 // Appends `page_size`, then `continuation_token`, each when given.
 void append_page(QueryPairs& query, const PageArgs& page);
 
-// GET of the path with the query pairs (none: no query string), and the reply's `data` decoded
-// as the record.
-CoreResult<record::Json> get_billing_record(const ApiClient& client, std::string_view path,
-                                            const record::RecordSchema& schema,
-                                            const QueryPairs& query = {});
 
 }  // namespace tessavorin

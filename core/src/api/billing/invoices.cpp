@@ -43,16 +43,16 @@ CoreResult<record::Json> list_invoices(const ApiClient& client,
   QueryPairs query;
   for (const auto& status : statuses) query.emplace_back("status", status);
   append_page(query, page);
-  return get_billing_record(client, kInvoicesPath, kPage<kInvoice>, query);
+  return get_and_decode(client, kInvoicesPath, kPage<kInvoice>, query);
 }
 
 CoreResult<record::Json> get_invoice(const ApiClient& client, std::string_view invoice_id) {
-  return get_billing_record(client, invoice_path(invoice_id), kInvoice);
+  return get_and_decode(client, invoice_path(invoice_id), kInvoice);
 }
 
 CoreResult<record::Json> get_billing_details(const ApiClient& client,
                                              std::string_view invoice_id) {
-  return get_billing_record(client, billing_details_path(invoice_id), kBillingDetails);
+  return get_and_decode(client, billing_details_path(invoice_id), kBillingDetails);
 }
 
 CoreResult<record::Json> set_billing_details(const ApiClient& client,

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "api/common/calls.hpp"
 #include "client/path.hpp"
 #include "client/paging.hpp"
 
@@ -17,24 +18,24 @@ CoreResult<record::Json> list_orders(const ApiClient& client, const OrderFilter&
   if (filter.kind) query.emplace_back("type", *filter.kind);
   if (filter.status) query.emplace_back("status", *filter.status);
   append_page(query, page);
-  return get_billing_record(client, kOrdersPath, kPage<kOrder>, query);
+  return get_and_decode(client, kOrdersPath, kPage<kOrder>, query);
 }
 
 CoreResult<record::Json> get_order(const ApiClient& client, std::string_view order_id) {
-  return get_billing_record(
+  return get_and_decode(
       client, fmt::format("{}/{}", kOrdersPath, encode_path_segment(order_id)), kOrder);
 }
 
 CoreResult<record::Json> list_payment_methods(const ApiClient& client) {
-  return get_billing_record(client, "/admin/v1/billing/payment-methods", kPage<kPaymentMethod>);
+  return get_and_decode(client, "/admin/v1/billing/payment-methods", kPage<kPaymentMethod>);
 }
 
 CoreResult<record::Json> get_subscription(const ApiClient& client) {
-  return get_billing_record(client, "/admin/v1/billing/subscription", kSubscription);
+  return get_and_decode(client, "/admin/v1/billing/subscription", kSubscription);
 }
 
 CoreResult<record::Json> preview_plan_change(const ApiClient& client, std::int64_t plan_id) {
-  return get_billing_record(client, "/admin/v1/billing/subscription/plan-change-preview",
+  return get_and_decode(client, "/admin/v1/billing/subscription/plan-change-preview",
                             kPlanChangePreview, {{"plan_id", format_i64(plan_id)}});
 }
 

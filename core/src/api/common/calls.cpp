@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "client/paging.hpp"
 #include "client/request.hpp"
 #include "client/send.hpp"
 
@@ -16,6 +17,13 @@ CoreResult<record::Json> send_and_decode(const ApiClient& client, RequestBuilder
 CoreResult<record::Json> send_and_decode(const ApiClient& client, RequestBuilder request,
                                          const record::RecordSchema& schema) {
   return send_and_decode(client, std::move(request), record::nested(schema));
+}
+
+CoreResult<record::Json> get_and_decode(const ApiClient& client, std::string_view path,
+                                        const record::RecordSchema& schema,
+                                        const QueryPairs& query) {
+  const auto reply = TRY(api_get(client, path, query));
+  return decode_api_data(reply, schema);
 }
 
 CoreResult<record::Json> send_json_body(const ApiClient& client, Method method,

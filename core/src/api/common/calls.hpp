@@ -5,6 +5,10 @@
 //
 //   return send_and_decode(client, std::move(request), kThing);
 //
+// The same for a GET:
+//
+//   return get_and_decode(client, thing_path(id), kThing, query);
+//
 // A JSON body: the path guard, the method, the extra headers (such as an optional
 // "Idempotency-Key"), the authorization and the compact body, then the reply's `data` decoded
 // against a record's table.
@@ -33,6 +37,12 @@ CoreResult<record::Json> send_and_decode(const ApiClient& client, RequestBuilder
 // The same, with `data` decoded as any type (a list of records, say).
 CoreResult<record::Json> send_and_decode(const ApiClient& client, RequestBuilder request,
                                          const record::Type& type);
+
+// GET of the path with the query pairs (none: no query string), then the reply's `data`
+// decoded against a record's table.
+CoreResult<record::Json> get_and_decode(const ApiClient& client, std::string_view path,
+                                        const record::RecordSchema& schema,
+                                        const QueryPairs& query = {});
 
 CoreResult<record::Json> send_json_body(const ApiClient& client, Method method,
                                         std::string_view path, const HeaderList& extra,

@@ -23,13 +23,6 @@ void add_if_given(record::Json& body, const char* name, const std::optional<std:
   if (value) body[name] = *value;
 }
 
-CoreResult<record::Json> get_and_decode(const ApiClient& client, std::string_view path,
-                                        const QueryPairs& query,
-                                        const record::RecordSchema& schema) {
-  const auto reply = TRY(api_get(client, path, query));
-  return decode_api_data(reply, schema);
-}
-
 // A request whose reply is judged but whose `data`, whatever it holds, is not read.
 CoreResult<void> send_and_discard(const ApiClient& client, RequestBuilder request) {
   TRY(send_and_decode_value(client, std::move(request)));
@@ -49,7 +42,7 @@ CoreResult<record::Json> list_db_datasources(const ApiClient& client,
   if (query.db_connection_id) pairs.emplace_back("db_connection_id", *query.db_connection_id);
   if (query.name_fuzzy) pairs.emplace_back("name_fuzzy", *query.name_fuzzy);
   page_query(pairs, query.page_size, query.continuation_token);
-  return get_and_decode(client, datasources_path(workspace_id), pairs, kDbDatasourceList);
+  return get_and_decode(client, datasources_path(workspace_id), kDbDatasourceList, pairs);
 }
 
 CoreResult<record::Json> create_db_datasource(const ApiClient& client,
@@ -70,7 +63,7 @@ CoreResult<record::Json> get_db_datasource(const ApiClient& client, std::string_
                                            bool by_custom_id) {
   QueryPairs query;
   if (by_custom_id) query.emplace_back("by_custom_id", "true");
-  return get_and_decode(client, path, query, kDbDatasource);
+  return get_and_decode(client, path, kDbDatasource, query);
 }
 
 CoreResult<record::Json> update_db_datasource(const ApiClient& client, std::string_view path,
@@ -95,13 +88,13 @@ CoreResult<record::Json> list_db_tables(const ApiClient& client, std::string_vie
                                         const std::optional<std::string>& name_fuzzy) {
   QueryPairs query;
   if (name_fuzzy) query.emplace_back("name_fuzzy", *name_fuzzy);
-  return get_and_decode(client, fmt::format("{}/tables", path), query, kDbTableList);
+  return get_and_decode(client, fmt::format("{}/tables", path), kDbTableList, query);
 }
 
 CoreResult<record::Json> list_db_columns(const ApiClient& client, std::string_view path,
                                          std::string_view table_name) {
   const QueryPairs query = {{"table_name", std::string(table_name)}};
-  return get_and_decode(client, fmt::format("{}/columns", path), query, kDbColumnList);
+  return get_and_decode(client, fmt::format("{}/columns", path), kDbColumnList, query);
 }
 
 CoreResult<void> edit_schema_metadata(const ApiClient& client, std::string_view path,
