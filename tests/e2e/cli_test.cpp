@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fake_service.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
 
 using tessavorin::testing::Cli;
+using tessavorin::testing::FakeService;
 using tessavorin::testing::RunOptions;
 using tessavorin::testing::RunResult;
 
@@ -126,3 +128,34 @@ TEST(CliMain, HelpListsTheTopLevelCommandsInDispatchOrder) {
 }
 
 }  // namespace
+
+// Every unsigned option and positional takes one leading "+", whichever group declares it; what
+// is sent carries the plain number. (The refusals are in the engine's unit table.)
+TEST(CliMain, UnsignedValuesTakeALeadingPlus) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string target;  // the request's path and query
+    std::string body;    // a member the body must hold (compact JSON), or empty
+  } const cases[] = {
+      {{"project", "list", "--page-size", "+7"}, "/api/v3/workspaces/w-mem/projects?page_size=7",
+       ""},
+      {{"agent", "list", "--page-size", "+7"}, "/api/v3/agents?page_size=7", ""},
+      {{"agent", "version", "get", "a", "+3"}, "/api/v3/agents/a/versions/3", ""},
+      {{"agent", "task", "list", "a", "--history-length", "+5"},
+       "/api/v3/workspaces/w-mem/agents/a/a2a/tasks?historyLength=5", ""},
+      {{"search", "q", "--top-k", "+5"}, "/api/v3/workspaces/w-mem/memories/search",
+       "\"top_k\":5"},
+      {{"router", "embed", "--model", "m", "--dimensions", "+5", "x"},
+       "/router/openai/v1/embeddings", "\"dimensions\":5"},
+  };
+  for (const auto& c : cases) {
+    FakeService service;
+    Cli cli;
+    cli.login(service.base_url(), "tsk_test_0123456789abcdef", "default", "w-mem");
+    const auto got = cli.run(c.args);
+    const auto requests = service.requests();
+    ASSERT_EQ(requests.size(), 1u) << c.args[0] << " " << got;
+    EXPECT_EQ(requests[0].target, c.target) << got;
+    EXPECT_NE(requests[0].body.find(c.body), std::string::npos) << requests[0].body;
+  }
+}

@@ -697,7 +697,7 @@ TEST(ConversationCommand, UsageErrorsStopBeforeTheHandler) {
       {append_args({"--wait=true"}), "unexpected value 'true' for '--wait' found"},
       {append_args({"--timeout=-1"}), "--timeout <SECS>"},
       {append_args({"--timeout", "1.5"}), "--timeout <SECS>"},
-      {append_args({"--timeout", "+5"}), "--timeout <SECS>"},
+      {append_args({"--timeout", "++5"}), "--timeout <SECS>"},
       {append_args({"--timeout", "18446744073709551616"}), "--timeout <SECS>"},
   };
   run_usage_cases(cases);

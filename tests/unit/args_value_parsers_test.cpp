@@ -33,7 +33,14 @@ TEST(ArgsIntegers, UnsignedRange) {
       {"0", "error: must be from 1 to 100"},
       {"101", "error: must be from 1 to 100"},
       {"-1", "error: expected a whole number from 1 to 100"},
-      {"+5", "error: expected a whole number from 1 to 100"},
+      {"+5", "5"},
+      {"+010", "10"},
+      {"+0", "error: must be from 1 to 100"},
+      {"+", "error: expected a whole number from 1 to 100"},
+      {"++5", "error: expected a whole number from 1 to 100"},
+      {"+-5", "error: expected a whole number from 1 to 100"},
+      {"+ 5", "error: expected a whole number from 1 to 100"},
+      {" +5", "error: expected a whole number from 1 to 100"},
       {" 5", "error: expected a whole number from 1 to 100"},
       {"5 ", "error: expected a whole number from 1 to 100"},
       {"0x10", "error: expected a whole number from 1 to 100"},
@@ -50,6 +57,7 @@ TEST(ArgsIntegers, FullWidthAndSigned) {
   EXPECT_EQ(outcome<std::uint32_t>(u32, "4294967296"), "error: must be from 0 to 4294967295");
   const ValueParser u64 = integer<std::uint64_t>();
   EXPECT_EQ(outcome<std::uint64_t>(u64, "18446744073709551615"), "18446744073709551615");
+  EXPECT_EQ(outcome<std::uint64_t>(u64, "+18446744073709551615"), "18446744073709551615");
   EXPECT_EQ(outcome<std::uint64_t>(u64, "18446744073709551616"),
             "error: must be from 0 to 18446744073709551615");
 
@@ -78,8 +86,8 @@ TEST(ArgsIntegers, FullWidthAndSigned) {
   EXPECT_EQ(outcome<std::int32_t>(negative, "0"), "error: must be from -10 to -1");
 }
 
-TEST(ArgsIntegers, AnExplicitPlusSignWhereAllowed) {
-  const ValueParser page = signed_plus(range<std::uint32_t>(1, 100));
+TEST(ArgsIntegers, AnExplicitPlusSignOnSignedWhereAllowed) {
+  const ValueParser page = range<std::uint32_t>(1, 100);
   const ValueParser any = signed_plus(integer<std::int64_t>());
   struct Case {
     const ValueParser& parser;

@@ -99,7 +99,7 @@ struct ValueParser {
   std::int64_t min = 0;
   std::uint64_t max = 0;  // for signed types, the bits of the signed maximum
   bool unbounded_above = false;  // the range is described as "at least {min}"
-  bool plus_sign = false;        // an integer may begin with "+" (see signed_plus)
+  bool plus_sign = false;        // a signed integer may begin with "+" (see signed_plus)
   bool raw_bytes = false;        // accepts values that are not UTF-8 (file paths)
   // A value that is not UTF-8 is refused as an invalid word (shown with replacement
   // characters) instead of with the invalid-UTF-8 error; for enumerations.
@@ -116,8 +116,9 @@ constexpr ValueParser path() {
   return p;
 }
 
-// A plain decimal integer of type T within [min, max]: digits only, a leading minus sign only
-// for signed types, no blanks, no other bases. Stored as T.
+// A plain decimal integer of type T within [min, max]: digits only, one optional leading plus
+// sign for unsigned types, a leading minus sign only for signed types, no blanks, no other
+// bases. The range is checked after the sign ("+0" is 0). Stored as T.
 template <class T>
 constexpr ValueParser range(T min, T max) {
   static_assert(std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) <= 8);
@@ -139,8 +140,8 @@ template <class T>
 constexpr ValueParser integer() {
   return range<T>(std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
 }
-// The same integer parser, also taking one leading "+" before the digits ("+5" is 5), for the
-// options whose commands accept an explicit sign.
+// The same signed integer parser, also taking one leading "+" before the digits ("+5" is 5), for
+// the options whose commands accept an explicit sign either way. Unsigned parsers always do.
 constexpr ValueParser signed_plus(ValueParser p) {
   p.plus_sign = true;
   return p;

@@ -50,7 +50,7 @@ std::expected<IntegerValue, std::string> parse_integer_value(std::string_view te
   if (is_signed && !digits.empty() && digits.front() == '-') {
     v.negative = true;
     digits.remove_prefix(1);
-  } else if (p.plus_sign && !digits.empty() && digits.front() == '+') {
+  } else if ((!is_signed || p.plus_sign) && !digits.empty() && digits.front() == '+') {
     digits.remove_prefix(1);
   }
   if (digits.empty()) return malformed();

@@ -27,9 +27,7 @@ constexpr args::ValueParser billing_integer_at_least(std::int64_t min) {
 constexpr args::ValueParser kTrimmed = args::with<parse_trimmed_text>();
 
 // The page options, after each list's own options.
-constexpr Arg kPageSize = kPageSize100Arg
-                              .parser(args::signed_plus(args::range<std::uint32_t>(1, 100)))
-                              .help("Number of items per page (1–100)");
+constexpr Arg kPageSize = kPageSize100Arg.help("Number of items per page (1–100)");
 constexpr Arg kPageArgs[] = {kPageSize, kContinuationTokenArg};
 
 constexpr Arg kInvoiceIdArg = Arg::positional("invoice_id")

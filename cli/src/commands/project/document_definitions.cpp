@@ -36,13 +36,13 @@ constexpr Arg kImportArgs[] = {
         .help("Library item ids. Folder ids require `--recursive`"),
     Arg::flag("recursive").help("Expand folder ids into every file in their subtree"),
     Arg::option("max_files")
-        .parser(args::signed_plus(args::integer<std::uint64_t>()))
+        .parser(args::integer<std::uint64_t>())
         .default_value(kDefaultImportMaxFiles)
         .help("Most files one invocation may import")
         .long_help("Most files one invocation may import.\n\nChecked after expansion; exceeding "
                    "it imports nothing."),
     kWaitArg.help("Poll until every imported document finishes processing"),
-    kTimeoutArg.parser(args::signed_plus(args::integer<std::uint64_t>()))
+    kTimeoutArg
         .default_value(kDefaultImportTimeoutSecs)
         .help("Seconds to keep polling. Only meaningful with `--wait`")
         .long_help("Seconds to keep polling. Only meaningful with `--wait`.\n\nGiving up does "
@@ -52,7 +52,7 @@ constexpr Arg kImportArgs[] = {
 constexpr Arg kListArgs[] = {
     kWorkspaceArg,
     kProjectArg.help("Project whose documents to list"),
-    kPageSizeArg.parser(args::signed_plus(args::integer<std::uint32_t>())),
+    kPageSizeArg,
     kContinuationTokenArg,
     Arg::option("name_fuzzy")
         .long_name("name")

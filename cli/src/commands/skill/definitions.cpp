@@ -29,12 +29,8 @@ constexpr Arg kPackageUriArg = Arg::option("package_uri")
                                    .parser(args::with<parse_trimmed_text>())
                                    .help("Storage URI printed by an earlier `skill upload`");
 
-// Page sizes and version numbers may be written with a leading "+".
-constexpr Arg kPageSizeArg =
-    kPageSize100Arg.parser(args::signed_plus(args::range<std::uint32_t>(1, 100)));
-
 constexpr Arg kListArgs[] = {
-    kPageSizeArg,
+    kPageSize100Arg,
     kContinuationTokenArg,
     Arg::option("name_fuzzy").long_name("name").help("Fuzzy filter by skill name (partial match)"),
 };
@@ -80,13 +76,13 @@ constexpr Arg kVersionCreateArgs[] = {
     kPackageUriArg,
 };
 
-constexpr Arg kVersionListArgs[] = {kIdArg, kPageSizeArg, kContinuationTokenArg};
+constexpr Arg kVersionListArgs[] = {kIdArg, kPageSize100Arg, kContinuationTokenArg};
 
 constexpr Arg kVersionGetArgs[] = {
     kIdArg,
     Arg::positional("version")
         .required()
-        .parser(args::signed_plus(args::integer<std::uint64_t>()))
+        .parser(args::integer<std::uint64_t>())
         .help("Version number"),
 };
 
