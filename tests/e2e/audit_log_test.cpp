@@ -32,7 +32,7 @@ using tessavorin::testing::repeat;
 
 const std::string kEmptyPage = "{\n  \"items\": [],\n  \"continuation_token\": null\n}\n";
 
-struct Case {
+struct AuditCase {
   std::string name;
   std::vector<std::string> args = {};  // after "audit-log list"
   std::optional<std::string> query = {};  // the query sent; none: no request at all
@@ -45,7 +45,7 @@ struct Case {
   std::string command = "audit-log";
 };
 
-void run_case(const Case& c) {
+void run_case(const AuditCase& c) {
   SCOPED_TRACE(c.name);
   FakeService service;
   service.on("GET", std::string(kPath), c.reply);
@@ -80,7 +80,7 @@ void broken_config(Cli& cli, const std::string&) {
 }
 
 TEST(AuditLogList, QueryAndOutput) {
-  const std::vector<Case> cases = {
+  const std::vector<AuditCase> cases = {
       {.name = "no options: no query string; entries print in declaration order",
        .args = {},
        .query = "",
@@ -148,7 +148,7 @@ TEST(AuditLogList, QueryAndOutput) {
 TEST(AuditLogList, LocalChecks) {
   const std::string window = "--start-time and --end-time are more than 92 days apart; list the "
                              "events in several windows";
-  const std::vector<Case> cases = {
+  const std::vector<AuditCase> cases = {
       {.name = "equal bounds",
        .args = {"--start-time", "100", "--end-time", "100"},
        .status = 1, .out = "",
@@ -177,14 +177,14 @@ TEST(AuditLogList, LocalChecks) {
        .args = {"--target-id", repeat("x", 129)},
        .status = 1, .out = "", .err = "Error: --target-id is at most 128 characters\n"},
   };
-  for (Case c : cases) {
+  for (AuditCase c : cases) {
     // Neither logged in nor with a readable configuration: the checks come first.
     c.setup = broken_config;
     run_case(c);
   }
 
   // The limits themselves pass.
-  const std::vector<Case> passing = {
+  const std::vector<AuditCase> passing = {
       {.name = "exactly 92 days", .args = {"--start-time", "1", "--end-time", "7948801"},
        .query = "start_time=1&end_time=7948801"},
       {.name = "50 actions", .args = {"--action", pieces(50)},
@@ -202,7 +202,7 @@ TEST(AuditLogList, LocalChecks) {
   for (const auto& c : passing) run_case(c);
 
   // 100 actors pass too.
-  Case actors{.name = "100 actors", .args = {"--actor", pieces(100)}, .query = ""};
+  AuditCase actors{.name = "100 actors", .args = {"--actor", pieces(100)}, .query = ""};
   for (int i = 0; i < 100; ++i) {
     *actors.query += (i ? "&actor_id=p" : "actor_id=p") + std::to_string(i);
   }
@@ -237,7 +237,7 @@ TEST(AuditLogList, UsageErrors) {
 }
 
 TEST(AuditLogList, FailedReplies) {
-  const std::vector<Case> cases = {
+  const std::vector<AuditCase> cases = {
       {.name = "an entry without actor fails the page; nothing is printed",
        .args = {},
        .query = "",

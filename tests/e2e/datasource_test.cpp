@@ -27,8 +27,8 @@ using Case = tessavorin::testing::RequestCase;
 using Expected = tessavorin::testing::ExpectedRequest;
 using tessavorin::testing::UsageCase;
 
-constexpr const char* kCollection = "/api/v3/workspaces/w-mem/db-datasources";
-const std::string kD1 = std::string(kCollection) + "/d1";
+constexpr const char* kDatasources = "/api/v3/workspaces/w-mem/db-datasources";
+const std::string kD1 = std::string(kDatasources) + "/d1";
 
 // A datasource as the service may send it: out of order, a counter in a string, versions as a
 // number, an empty string and a boolean, and members the client does not know (one null).
@@ -51,8 +51,8 @@ const std::string kDsOut = R"({
   "zeta": null
 })";
 
-const std::string kBareReply = R"({"id":"d2","database_count":2.5,"building_version":null})";
-const std::string kBareOut = "{\n  \"id\": \"d2\"\n}";
+const std::string kBareDsReply = R"({"id":"d2","database_count":2.5,"building_version":null})";
+const std::string kBareDsOut = "{\n  \"id\": \"d2\"\n}";
 
 const std::string kNoDatasourceWorkspace =
     "Error: no workspace given and none remembered for profile `default`\n"
@@ -88,10 +88,10 @@ TEST(DatasourceCommand, SendsOneRequestAndPrintsTheResult) {
   const std::vector<Case> cases = {
       {"list without options sends no query; undeclared list members are dropped",
        {"datasource", "list"},
-       Reply::envelope_text(R"({"extra":1,"items":[)" + kDsReply + "," + kBareReply + "]}"),
-       Expected{"GET", kCollection, ""},
+       Reply::envelope_text(R"({"extra":1,"items":[)" + kDsReply + "," + kBareDsReply + "]}"),
+       Expected{"GET", kDatasources, ""},
        0,
-       "{\n  \"items\": [\n" + indent(kDsOut) + ",\n" + indent(kBareOut) + "\n  ]\n}\n",
+       "{\n  \"items\": [\n" + indent(kDsOut) + ",\n" + indent(kBareDsOut) + "\n  ]\n}\n",
        ""},
       {"list through the alias with every option, in a fixed order; an empty name is sent",
        {"ds", "list", "--continuation-token", "t&1", "--page-size", "5", "--name", "",
@@ -107,52 +107,52 @@ TEST(DatasourceCommand, SendsOneRequestAndPrintsTheResult) {
       {"create with the required options wraps the schema in a list",
        {"datasource", "create", "--connection", "c1", "--schema", "public", "--name", "n"},
        Reply::envelope_text(kDsReply),
-       Expected{"POST", kCollection, R"({"schemas":["public"],"name":"n","db_connection_id":"c1"})"},
+       Expected{"POST", kDatasources, R"({"schemas":["public"],"name":"n","db_connection_id":"c1"})"},
        0,
        kDsOut + "\n",
        ""},
       {"create with every option, members in a fixed order",
        {"datasource", "create", "--table-filter", "^o", "--custom-id", "cid", "--description", "",
         "--name", " n ", "--schema", "s", "--connection", "c1"},
-       Reply::envelope_text(kBareReply),
-       Expected{"POST", kCollection,
+       Reply::envelope_text(kBareDsReply),
+       Expected{"POST", kDatasources,
                 R"({"schemas":["s"],"name":" n ","description":"","db_connection_id":"c1",)"
                 R"("custom_id":"cid","table_filter_rule":"^o"})"},
        0,
-       kBareOut + "\n",
+       kBareDsOut + "\n",
        ""},
       {"get keeps a slash and a space inside one segment",
        {"datasource", "get", "d 1/2"},
        Reply::envelope_text(kDsReply),
-       Expected{"GET", std::string(kCollection) + "/d%201%2F2", ""},
+       Expected{"GET", std::string(kDatasources) + "/d%201%2F2", ""},
        0,
        kDsOut + "\n",
        ""},
       {"get by custom id: the same path with the query",
        {"datasource", "get", "cid", "--by-custom-id"},
-       Reply::envelope_text(kBareReply),
-       Expected{"GET", std::string(kCollection) + "/cid?by_custom_id=true", ""},
+       Reply::envelope_text(kBareDsReply),
+       Expected{"GET", std::string(kDatasources) + "/cid?by_custom_id=true", ""},
        0,
-       kBareOut + "\n",
+       kBareDsOut + "\n",
        ""},
       {"update with an empty description sends only that",
        {"datasource", "update", "d1", "--description", ""},
-       Reply::envelope_text(kBareReply),
+       Reply::envelope_text(kBareDsReply),
        Expected{"PATCH", kD1, R"({"description":""})"},
        0,
-       kBareOut + "\n",
+       kBareDsOut + "\n",
        ""},
       {"update with every option",
        {"datasource", "update", "d1", "--table-filter", ".*", "--description", "d", "--name", "n"},
-       Reply::envelope_text(kBareReply),
+       Reply::envelope_text(kBareDsReply),
        Expected{"PATCH", kD1, R"({"name":"n","description":"d","table_filter_rule":".*"})"},
        0,
-       kBareOut + "\n",
+       kBareDsOut + "\n",
        ""},
       {"delete prints the id as typed and the workspace; the data is not read",
        {"datasource", "delete", "a b"},
        Reply::envelope_text(R"({"anything":[1]})"),
-       Expected{"DELETE", std::string(kCollection) + "/a%20b", ""},
+       Expected{"DELETE", std::string(kDatasources) + "/a%20b", ""},
        0,
        "Deleted datasource `a b` in workspace `w-mem`\n",
        ""},
@@ -343,9 +343,9 @@ TEST(DatasourceCommand, FailuresNameTheOperation) {
     std::string context;
   };
   const std::vector<Operation> operations = {
-      {{"datasource", "list"}, {"GET", kCollection, ""}, "list datasources in workspace `w-mem`"},
+      {{"datasource", "list"}, {"GET", kDatasources, ""}, "list datasources in workspace `w-mem`"},
       {{"datasource", "create", "--connection", "c", "--schema", "s", "--name", "n"},
-       {"POST", kCollection, R"({"schemas":["s"],"name":"n","db_connection_id":"c"})"},
+       {"POST", kDatasources, R"({"schemas":["s"],"name":"n","db_connection_id":"c"})"},
        "create datasource"},
       {{"datasource", "get", "d1"}, {"GET", kD1, ""}, "get datasource `d1`"},
       {{"datasource", "get", "d1", "--by-custom-id"},
@@ -382,7 +382,7 @@ TEST(DatasourceCommand, FailuresNameTheOperation) {
                    1,
                    "",
                    "Error: build datasource `..`\n\nCaused by:\n    " +
-                       fmt::format(fmt::runtime(guard), std::string(kCollection) + "/../build")});
+                       fmt::format(fmt::runtime(guard), std::string(kDatasources) + "/../build")});
   cases.push_back({"the path guard refuses a workspace `.`",
                    {"datasource", "list", "--workspace", "."},
                    std::nullopt,
@@ -417,11 +417,11 @@ TEST(DatasourceCommand, FailuresNameTheOperation) {
   cases.push_back({"a list whose items are null",
                    {"datasource", "list"},
                    Reply::envelope_text(R"({"items":null})"),
-                   Expected{"GET", kCollection, ""},
+                   Expected{"GET", kDatasources, ""},
                    1,
                    "",
                    "Error: list datasources in workspace `w-mem`\n\nCaused by:\n"
-                   "    unexpected API data from {base}" + std::string(kCollection) +
+                   "    unexpected API data from {base}" + std::string(kDatasources) +
                        ": invalid type: null, expected a sequence\n",
                    "w-mem",
                    {},

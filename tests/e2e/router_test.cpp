@@ -23,7 +23,7 @@ using tessavorin::testing::RunResult;
 
 constexpr const char* kChat = "/router/openai/v1/chat/completions";
 constexpr const char* kResponses = "/router/openai/v1/responses";
-constexpr const char* kMessages = "/router/anthropic/v1/messages";
+constexpr const char* kRouterMessages = "/router/anthropic/v1/messages";
 constexpr const char* kEmbeddings = "/router/openai/v1/embeddings";
 constexpr const char* kModels = "/router/v1/models";
 constexpr const char* kKey = "tsk_test_0123456789abcdef";
@@ -103,7 +103,7 @@ TEST(RouterCalls, RequestsAndOutput) {
       {"messages default max tokens",
        {"messages", "hi", "--model", "claude", "--boundary", "bd"},
        "POST",
-       kMessages,
+       kRouterMessages,
        "boundary_id=bd",
        "2023-06-01",
        R"({"max_tokens":1024,"messages":[{"content":"hi","role":"user"}],"model":"claude"})",
@@ -112,7 +112,7 @@ TEST(RouterCalls, RequestsAndOutput) {
       {"temperature too large is null",
        {"messages", "hi", "--model", "c", "--temperature", "1e400"},
        "POST",
-       kMessages,
+       kRouterMessages,
        "",
        "2023-06-01",
        R"({"max_tokens":1024,"messages":[{"content":"hi","role":"user"}],"model":"c",)"
@@ -211,7 +211,7 @@ TEST(RouterCalls, BodyFilesAndStandardInput) {
        {"messages", "hi", "--body", "body.json", "--model", "flag"},
        R"({"model":3,"max_tokens":50})",
        "",
-       kMessages,
+       kRouterMessages,
        R"({"max_tokens":50,"messages":[{"content":"hi","role":"user"}],"model":"flag"})"},
       {"body from standard input",
        {"chat", "hi", "--body", "-"},
@@ -275,7 +275,7 @@ TEST(RouterCalls, ReplyTextAndTraceId) {
        ""},
       {"messages text",
        {"messages", "hi", "--model", "m", "--text"},
-       kMessages,
+       kRouterMessages,
        R"({"content":[{"type":"text","text":"A"},{"type":"tool_use","id":"t"},{"type":"text","text":"B"}]})",
        std::nullopt,
        "AB\n",
@@ -539,7 +539,7 @@ TEST(RouterStreams, PrintedAsTheyArrive) {
        ""},
       {"messages stop at message_stop",
        {"messages", "hi", "--model", "c", "--stream"},
-       kMessages,
+       kRouterMessages,
        stream_of({R"({"type":"message_start"})",
                   R"({"type":"content_block_delta","delta":{"type":"text_delta","text":"Hi"}})",
                   R"({"type":"content_block_delta","delta":{"type":"input_json_delta"}})",
@@ -569,7 +569,7 @@ TEST(RouterStreams, PrintedAsTheyArrive) {
        "Error: the model reported an error: quota\n"},
       {"error event without a message",
        {"messages", "hi", "--model", "c", "--stream"},
-       kMessages,
+       kRouterMessages,
        stream_of({R"({"type":"error","error":{"kind":"overloaded"}})"}),
        1,
        "",
@@ -599,7 +599,7 @@ TEST(RouterStreams, PrintedAsTheyArrive) {
        "    expected an event stream from "},
       {"stream refused by the gateway",
        {"messages", "hi", "--model", "c", "--stream"},
-       kMessages,
+       kRouterMessages,
        Reply::json(402, R"({"error":{"message":"top up"}})"),
        1,
        "",
@@ -631,11 +631,11 @@ TEST(RouterStreams, PrintedAsTheyArrive) {
     EXPECT_EQ(request.header_count("accept"), 1u);
     EXPECT_TRUE(request.body.find(R"("stream":true)") != std::string::npos) << request.body;
     EXPECT_EQ(request.header("anthropic-version"),
-              c.path == kMessages ? std::optional<std::string>("2023-06-01") : std::nullopt);
+              c.path == kRouterMessages ? std::optional<std::string>("2023-06-01") : std::nullopt);
   }
   // The exact streamed request.
   Gateway gw;
-  gw.service.on("POST", kMessages, stream_of({"[DONE]"}));
+  gw.service.on("POST", kRouterMessages, stream_of({"[DONE]"}));
   EXPECT_EQ(gw.run({"messages", "hi", "--model", "c", "--stream", "--boundary", "b"}),
             (RunResult{0, "", ""}));
   const auto request = gw.only_request();
