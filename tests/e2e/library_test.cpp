@@ -525,7 +525,7 @@ std::string retry_line(int attempt, int wait_ms, const std::string& error) {
 }
 
 TEST(LibraryUpload, BusyStorageIsRetriedWithGrowingWaits) {
-  // Part 2 answers 503 three times, then takes the bytes: the waits are real (3.5 s).
+  // The second part answers 503 three times, then takes the bytes: the waits are real (3.5 s).
   const auto got = run_upload({{"POST", kSessionPath, session({2, 2})},
                                {"PUT", part_path(1), stored("e1")},
                                {"PUT", part_path(2), status(503)},

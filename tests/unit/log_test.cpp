@@ -48,7 +48,7 @@ TEST(LogTest, ParseDirective) {
   }
 }
 
-TEST(LogTest, FilterFromSpecAndVerbose) {
+TEST(LogTest, FilterFromEnvironmentTextAndVerbose) {
   struct Case {
     const char* name;
     std::optional<std::string> filter_text;

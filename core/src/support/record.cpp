@@ -571,7 +571,8 @@ std::string format_float(double value) {
   return text;
 }
 
-// The found value, in the reference reader's words (a string's text is never quoted).
+// The found value, described by its kind and, for a number or boolean, its value (a string's
+// text is never quoted, so that no secret sent in the wrong place reaches a message).
 std::string unexpected_text(const Node& node) {
   switch (node.t) {
     case Node::T::Null: return "null";

@@ -18,9 +18,10 @@
 //   };
 //   inline constexpr record::RecordSchema kThing{"Thing", kThingFields, record::Unknown::Keep};
 //
-// Decoder messages are those of the service's reference reader: "missing field `{}`",
-// "duplicate field `{}`", "unknown field `{}`, expected {}", "invalid type: {}, expected {}",
-// "invalid value: {}, expected {}", "invalid length {}, expected {}"; a record is expected as
+// Decoder messages say in fixed words what did not fit, the same for every record:
+// "missing field `{}`", "duplicate field `{}`", "unknown field `{}`, expected {}",
+// "invalid type: {}, expected {}", "invalid value: {}, expected {}",
+// "invalid length {}, expected {}"; a record is expected as
 // "struct " and its name. The fields an unknown one is measured against read "`a`" (one field),
 // "`a` or `b`" (two) or "one of `a`, `b`, `c`" (more); without fields the message ends
 // ", there are no fields". A found
