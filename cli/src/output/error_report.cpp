@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "client/redaction.hpp"
 #include "support/core_error.hpp"
-#include "support/secret_values.hpp"
 
 namespace tessavorin {
 
@@ -31,10 +31,11 @@ void append_indented(std::string& out, std::string_view message, std::string_vie
 }  // namespace
 
 std::string format_error_report(const Error& error) {
-  // Messages carry text the service sent (its messages, codes and bodies); none of it may act
-  // on the terminal, and none may show a secret value of this run (a service may echo one).
+  // Messages carry text the service sent (its messages, codes and bodies, URLs it redirected
+  // to); none of it may act on the terminal, and none may show a secret value of this run (a
+  // service may echo one) or the signature of a pre-signed URL.
   std::vector<std::string> chain = error.chain();
-  for (std::string& link : chain) link = escape_controls(redact_secret_values(link));
+  for (std::string& link : chain) link = escape_controls(redact_shown_text(link));
   std::string out = "Error: ";
   out += chain.front();
   if (chain.size() > 1) {

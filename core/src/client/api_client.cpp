@@ -34,6 +34,26 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
   });
 }
 
+// The host of a URL, lower-cased; empty when the URL cannot be read.
+std::string host_of(const std::string& url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
+  char* host = nullptr;
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+      curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) {
+    return {};
+  }
+  std::string out(host);
+  curl_free(host);
+  for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  return out;
+}
+
+// Whether a redirect from `requested` to `final_url` left the host the request was sent to (a
+// change of scheme or port on the same host, such as HTTP to HTTPS, does not).
+bool left_host(const std::string& requested, const std::string& final_url) {
+  return requested != final_url && host_of(requested) != host_of(final_url);
+}
+
 std::string_view trim_ows(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
@@ -511,12 +531,13 @@ struct HttpClient::Impl {
 // --- HttpReply -------------------------------------------------------------------------------
 
 HttpReply::HttpReply(std::shared_ptr<HttpClient> client, std::uint64_t transfer,
-                     std::uint16_t status, std::string url, HeaderList headers,
-                     std::chrono::milliseconds timeout)
+                     std::uint16_t status, std::string url, bool redirected_elsewhere,
+                     HeaderList headers, std::chrono::milliseconds timeout)
     : client_(std::move(client)),
       transfer_(transfer),
       status_(status),
       url_(std::move(url)),
+      redirected_elsewhere_(redirected_elsewhere),
       headers_(std::move(headers)),
       timeout_(timeout) {}
 
@@ -525,6 +546,7 @@ HttpReply::HttpReply(HttpReply&& other) noexcept
       transfer_(other.transfer_),
       status_(other.status_),
       url_(std::move(other.url_)),
+      redirected_elsewhere_(other.redirected_elsewhere_),
       headers_(std::move(other.headers_)),
       timeout_(other.timeout_) {
   other.client_.reset();
@@ -538,6 +560,7 @@ HttpReply& HttpReply::operator=(HttpReply&& other) noexcept {
     transfer_ = other.transfer_;
     status_ = other.status_;
     url_ = std::move(other.url_);
+    redirected_elsewhere_ = other.redirected_elsewhere_;
     headers_ = std::move(other.headers_);
     timeout_ = other.timeout_;
   }
@@ -710,7 +733,8 @@ std::expected<HttpReply, HttpClient::SendFailure> HttpClient::execute(HttpReques
   char* url = nullptr;
   curl_easy_getinfo(d.easy, CURLINFO_EFFECTIVE_URL, &url);
   std::string final_url = url != nullptr ? url : t.request.url;
-  return HttpReply(shared_from_this(), t.id, t.status, std::move(final_url), t.headers,
+  const bool elsewhere = left_host(t.request.url, final_url);
+  return HttpReply(shared_from_this(), t.id, t.status, std::move(final_url), elsewhere, t.headers,
                    t.idle_limit.value_or(timeout));
 }
 

@@ -84,6 +84,9 @@ class HttpReply {
   std::uint16_t status() const { return status_; }
   // The final URL, after redirects.
   const std::string& url() const { return url_; }
+  // Whether redirects led away from the host the request was sent to (the service handing a
+  // download on to object storage, say): the reply is then not the service's.
+  bool redirected_elsewhere() const { return redirected_elsewhere_; }
   const HeaderList& headers() const { return headers_; }
   // The first header of that name (ASCII case ignored).
   std::optional<std::string_view> header(std::string_view name) const;
@@ -106,12 +109,14 @@ class HttpReply {
  private:
   friend class HttpClient;
   HttpReply(std::shared_ptr<HttpClient> client, std::uint64_t transfer, std::uint16_t status,
-            std::string url, HeaderList headers, std::chrono::milliseconds timeout);
+            std::string url, bool redirected_elsewhere, HeaderList headers,
+            std::chrono::milliseconds timeout);
 
   std::shared_ptr<HttpClient> client_;
   std::uint64_t transfer_ = 0;
   std::uint16_t status_ = 0;
   std::string url_;
+  bool redirected_elsewhere_ = false;
   HeaderList headers_;
   std::chrono::milliseconds timeout_{0};
 };

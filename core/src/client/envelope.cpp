@@ -40,7 +40,8 @@ std::optional<core_error::Api> auth_failure(std::uint16_t status, std::string_vi
 }  // namespace
 
 CoreResult<ApiReply> decode_api_envelope(std::uint16_t status, std::string_view url,
-                                         std::string_view body, SecretMembers extra) {
+                                         std::string_view body, SecretMembers extra,
+                                         ReplySource source) {
   auto document = record::Document::parse(body);
   std::string json_error;
   if (document) {
@@ -76,7 +77,13 @@ CoreResult<ApiReply> decode_api_envelope(std::uint16_t status, std::string_view 
   }
 
   std::string hint;
-  if (status < 500 || status > 599) {
+  if (source == ReplySource::Redirected) {
+    // The base URL is not in question: the service answered with a redirect, and the host it
+    // led to (object storage, for a download) refused.
+    hint =
+        "hint: the service redirected this request to a storage link, which refused it; the link "
+        "may have expired, so run the command again for a new one\n";
+  } else if (status < 500 || status > 599) {
     hint = fmt::format(
         "hint: this does not look like the Tessavorin API; check the base URL (`tessavorin auth "
         "status` shows it). It normally ends in `/openapi/tessavorin`, e.g. {}\n",

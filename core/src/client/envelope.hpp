@@ -58,10 +58,14 @@ struct ApiReply {
 // Judges a reply. Every failure is `CoreError` `Api` with the message the user sees, ending in
 // the detail block of `http_error_detail`, which redacts the call's `extra` secret member names
 // as well (they are kept in the reply for `decode_api_data`); the code is the envelope's
-// non-blank `error_code`. Uses the built-in default base URL (TESSAVORIN_GLOBAL_ENDPOINT) in the
-// hint for a reply that is not an envelope.
+// non-blank `error_code`. A reply that is not an envelope gets a hint: for a reply from
+// `ReplySource::Redirected` (the service redirected the request to another host, such as
+// object storage) that the link refused; otherwise, unless the status is a server error, that
+// the base URL may be wrong, with the built-in default (TESSAVORIN_GLOBAL_ENDPOINT).
+enum class ReplySource { Requested, Redirected };
 CoreResult<ApiReply> decode_api_envelope(std::uint16_t status, std::string_view url,
-                                         std::string_view body, SecretMembers extra = {});
+                                         std::string_view body, SecretMembers extra = {},
+                                         ReplySource source = ReplySource::Requested);
 
 // Decodes the reply's `data` against a record (or any type, such as a list of records) and
 // returns its printable form; a mismatch is `Api` "unexpected API data from {}: {}\n{}", whose

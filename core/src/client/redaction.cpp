@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "support/secret_values.hpp"
 #include "support/text.hpp"
 
 namespace tessavorin {
@@ -154,6 +155,10 @@ HeaderList mask_request_headers(const HeaderList& headers) {
     out.emplace_back(name, std::move(value));
   }
   return out;
+}
+
+std::string redact_shown_text(std::string_view text) {
+  return redact_secret_values(redact_presigned_params(text));
 }
 
 }  // namespace tessavorin

@@ -23,6 +23,11 @@ inline constexpr std::string_view kNonUtf8Header = "<non-utf8>";
 // anywhere in the text, by "REDACTED". The text is returned unchanged when none occurs.
 std::string redact_presigned_params(std::string_view text);
 
+// A text that may quote what a peer sent (a service message, a URL it redirected to), as it is
+// shown on standard error: pre-signed URL parameters and the run's registered secret values
+// (`register_secret_value`) redacted. Text holding neither is returned unchanged.
+std::string redact_shown_text(std::string_view text);
+
 // When the text names a secret member ("password", "credentials", "appsecret", "secret",
 // "bottoken", "apptoken", or one of the call's `extra` names, between double quotes, any ASCII
 // case): the compact JSON of the parsed text with those members' values redacted and every

@@ -61,11 +61,13 @@ CoreResult<HttpReply> send_with_retry(const ApiClient& client, RequestBuilder re
 CoreResult<ApiReply> read_api_response(HttpReply reply, SecretMembers extra) {
   std::uint16_t status = reply.status();
   std::string url = reply.url();
+  const auto source =
+      reply.redirected_elsewhere() ? ReplySource::Redirected : ReplySource::Requested;
   auto body = reply.read_all();
   if (!body) return std::unexpected(core_error::Http{std::move(body).error()});
   std::string text = text::utf8_lossy(*body);
   trace_http_response(status, url, text, BodyRedaction::PresignedAndSecrets, extra);
-  return decode_api_envelope(status, url, text, extra);
+  return decode_api_envelope(status, url, text, extra, source);
 }
 
 CoreResult<record::Json> read_json_response(HttpReply reply) {

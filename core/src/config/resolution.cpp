@@ -4,6 +4,7 @@
 
 #include "config/env.hpp"
 #include "config/files.hpp"
+#include "support/secret_values.hpp"
 #include "support/text.hpp"
 
 namespace tessavorin {
@@ -57,10 +58,15 @@ CoreResult<ResolvedCredentials> resolve_credentials(const ConfigPaths& paths,
 }
 
 CoreResult<ResolvedApiKey> resolve_api_key(std::string_view profile, std::string_view stored_key) {
+  // The key is kept out of every message and log line from here on: a service, gateway or
+  // proxy that refuses it may quote it back in its reply.
   if (!text::is_blank(stored_key)) {
-    return ResolvedApiKey{std::string(text::trim(stored_key)), ApiKeySource::Profile};
+    std::string key(text::trim(stored_key));
+    register_secret_value(key);
+    return ResolvedApiKey{std::move(key), ApiKeySource::Profile};
   }
   if (auto env = env_setting("TESSAVORIN_API_KEY")) {
+    register_secret_value(*env);
     return ResolvedApiKey{std::move(*env), ApiKeySource::Env};
   }
   return std::unexpected(CoreError(core_error::MissingApiKey{std::string(profile)}));

@@ -8,6 +8,7 @@
 // written as `\"`, a control character as `\n` or `\u0001`, non-ASCII as `\u00e9` (either
 // letter case, surrogate pairs included), `/` as `\/`, in any mix.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,15 @@ bool contains_secret(std::string_view text, std::string_view secret);
 std::string replace_secret(std::string_view text, std::string_view secret,
                            std::string_view replacement);
 
+// Secrets shorter than this are not searched for in free text: one or three bytes stand in
+// ordinary words ("x" in "exactly"), so replacing them there would mangle every message and, by
+// the pattern of the replacements, give the value away. Where such a secret sits in a known
+// place (a secret member of a body, the authorization header) it is masked there all the same.
+inline constexpr std::size_t kMinSearchedSecretBytes = 4;
+
 // Adds a value that this run must never show. From then on `redact_secret_values` replaces it,
-// and so every log event and every HTTP error detail. An empty value is ignored.
+// and so every log event and every HTTP error detail. A value shorter than
+// kMinSearchedSecretBytes is ignored (see there).
 void register_secret_value(std::string value);
 
 // `text` with every registered value replaced by "REDACTED" (unchanged when none is registered).

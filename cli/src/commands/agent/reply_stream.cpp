@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "api/agents/a2a/stream.hpp"
+#include "client/redaction.hpp"
 #include "output/json_output.hpp"
 #include "output/stdout_lock.hpp"
 
@@ -32,7 +33,8 @@ Result<record::Json> parse_frame(const std::string& data) {
 }  // namespace
 
 void print_task_status(const record::Json& view) {
-  const std::string line = escape_controls(task_status_text(view));
+  // The status carries the agent's own message, which may quote a link or a secret.
+  const std::string line = escape_controls(redact_shown_text(task_status_text(view)));
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 

@@ -14,6 +14,7 @@
 #include "config/resolution.hpp"
 #include "interactive/tty.hpp"
 #include "output/json_output.hpp"
+#include "support/secret_values.hpp"
 #include "support/text.hpp"
 
 namespace tessavorin {
@@ -68,15 +69,14 @@ Result<std::string> choose_endpoint() {
   return TRY(validate_base_url(text::trim(entered)));
 }
 
+// The key to log in with. It is kept out of every message and log line from here on, as a
+// stored key is: the service may quote a key it refuses.
 Result<std::string> login_api_key(const std::optional<std::string>& given) {
-  if (given) {
-    const std::string_view key = text::trim(*given);
-    if (key.empty()) return fail("API key must not be empty");
-    return std::string(key);
-  }
-  const std::string entered = TRY(prompt_secret("API key"));
-  const std::string_view key = text::trim(entered);
-  if (key.empty()) return fail("value must not be empty");
+  std::string entered;
+  if (!given) entered = TRY(prompt_secret("API key"));
+  const std::string_view key = text::trim(given ? *given : entered);
+  if (key.empty()) return fail(given ? "API key must not be empty" : "value must not be empty");
+  register_secret_value(std::string(key));
   return std::string(key);
 }
 

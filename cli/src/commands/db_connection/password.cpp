@@ -50,7 +50,8 @@ Result<std::optional<std::string>> read_database_password(const PasswordSource& 
 }
 
 Error redact_password_in_error(Error error, const std::optional<std::string>& password) {
-  if (!password || password->empty()) return error;
+  // A password too short to tell from ordinary words is masked only where it is known to stand.
+  if (!password || password->size() < kMinSearchedSecretBytes) return error;
   const std::vector<std::string> texts = error_chain_texts(error);
   bool found = false;
   for (const auto& text : texts) found = found || contains_secret(text, *password);

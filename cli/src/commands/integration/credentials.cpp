@@ -26,18 +26,29 @@ constexpr SecretSourceTexts kCredentialsTexts{
     .env_line_ending = LineEnding::Drop,
 };
 
-// Each channel's two credential fields, in the order of the channel list.
+// Each channel's two credential fields, in the order of the channel list. The first is the
+// bot's public identifier on some channels; the second is always a secret.
 struct ChannelFields {
   std::string_view channel;
   std::string_view first;
   std::string_view second;
+  bool first_is_secret;
 };
 constexpr std::array<ChannelFields, 4> kChannelFields = {{
-    {"dingtalk", "appKey", "appSecret"},
-    {"wecom", "botId", "secret"},
-    {"feishu", "appId", "appSecret"},
-    {"slack", "botToken", "appToken"},
+    {"dingtalk", "appKey", "appSecret", false},
+    {"wecom", "botId", "secret", false},
+    {"feishu", "appId", "appSecret", false},
+    {"slack", "botToken", "appToken", true},
 }};
+
+// A bot's public identifier (`appKey`, `botId`, `appId`): shown in consoles and messages, so not
+// kept out of them. Any other value, a misspelt field's included, is treated as a secret.
+bool is_public_identifier(std::string_view key) {
+  for (const auto& row : kChannelFields) {
+    if (!row.first_is_secret && key == row.first) return true;
+  }
+  return false;
+}
 
 // Every row's pair in table order, `appSecret` twice (DingTalk and Feishu).
 std::string all_field_names() {
@@ -87,7 +98,9 @@ Result<std::optional<BotCredentials>> read_bot_credentials(const SecretSource& s
   const auto text = TRY(read_secret_source(source, kCredentialsTexts));
   if (!text) return std::nullopt;
   auto credentials = TRY(parse_bot_credentials(*text));
-  for (const auto& entry : credentials) register_secret_value(entry.second);
+  for (const auto& [key, value] : credentials) {
+    if (!is_public_identifier(key)) register_secret_value(value);
+  }
   return credentials;
 }
 

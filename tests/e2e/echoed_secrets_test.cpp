@@ -1,0 +1,300 @@
+// Secrets a peer repeats back: the API key, a database password or a bot credential quoted by
+// the service, a gateway or a proxy, and pre-signed storage links, never show whole on standard
+// error, at any verbosity; short values that cannot be told from ordinary words leave the text
+// as it is. Standard output keeps what the service sent.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/support/fake_service.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/request_cases.hpp"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using tessavorin::testing::Cli;
+using tessavorin::testing::FakeService;
+using tessavorin::testing::Reply;
+using tessavorin::testing::RunOptions;
+using tessavorin::testing::with_base;
+
+constexpr const char* kKey = "tsk_live_9f8e7d6c5b4a";
+constexpr const char* kWorkspaces = "/api/v3/workspaces";
+
+Reply reply(int status, tessavorin::testing::Headers headers, std::string body) {
+  Reply r;
+  r.status = status;
+  r.headers = std::move(headers);
+  r.body = std::move(body);
+  return r;
+}
+
+// The API key of the run, quoted back in each of the places a reply can carry it.
+TEST(EchoedSecrets, TheApiKeyNeverShowsOnStandardError) {
+  struct Case {
+    std::string name;
+    Reply reply;
+    std::string err;  // standard error without the trace lines
+  };
+  const std::vector<Case> cases = {
+      {"an authentication error quoting it",
+       Reply::json(401, std::string(R"({"error":{"type":"authentication_error","message":"bad key )") +
+                            kKey + R"("}})"),
+       "Error: list workspaces\n\nCaused by:\n"
+       "    API key was rejected by the server (authentication_error): bad key REDACTED\n"
+       "    HTTP 401 Unauthorized\n"
+       "    {\"error\":{\"type\":\"authentication_error\",\"message\":\"bad key REDACTED\"}}\n"},
+      {"an envelope message quoting it",
+       Reply::api_error(403, "FORBIDDEN",
+                        std::string("key ") + kKey + " is not allowed from this IP"),
+       "Error: list workspaces\n\nCaused by:\n"
+       "    key REDACTED is not allowed from this IP [FORBIDDEN]\n"
+       "    HTTP 403 Forbidden\n"
+       "    {\"success\":false,\"error_code\":\"FORBIDDEN\",\"message\":\"key REDACTED is not "
+       "allowed from this IP\",\"data\":null}\n"},
+      {"a proxy's text body quoting the header",
+       reply(502, {{"Content-Type", "text/plain"}},
+             std::string("proxy saw Authorization: Bearer ") + kKey),
+       "Error: list workspaces\n\nCaused by:\n"
+       "    unexpected response from {base}/api/v3/workspaces (expected Tessavorin API envelope "
+       "with `success`; JSON error: expected value at line 1 column 1)\n"
+       "    HTTP 502 Bad Gateway\n"
+       "    proxy saw Authorization: Bearer REDACTED\n"},
+  };
+  // The key from the credentials file and from the environment; plain and traced.
+  for (const bool from_env : {false, true}) {
+    for (const bool traced : {false, true}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + (from_env ? ", key from the environment" : ", stored key") +
+                     (traced ? ", -vvv" : ""));
+        FakeService service;
+        service.on("GET", kWorkspaces, c.reply);
+        Cli cli;
+        cli.login(service.base_url(), from_env ? " " : kKey);
+        RunOptions options;
+        options.args = {"workspace", "list"};
+        if (traced) options.args.push_back("-vvv");
+        if (from_env) options.env = {{"TESSAVORIN_API_KEY", kKey}};
+        const auto got = cli.run_with(options);
+        EXPECT_EQ(got.status, 1);
+        EXPECT_EQ(got.out, "");
+        EXPECT_THAT(got.err, Not(HasSubstr(kKey)));
+        if (traced) {
+          // The request's header shows only the key's last characters; the reply is redacted.
+          EXPECT_THAT(got.err, HasSubstr("\"authorization\": \"Bearer ******5b4a\""));
+          EXPECT_THAT(got.err, HasSubstr("HTTP response"));
+          EXPECT_THAT(got.err, HasSubstr(with_base(c.err, service.base_url())));
+        } else {
+          EXPECT_EQ(got.err, with_base(c.err, service.base_url()));
+        }
+        ASSERT_EQ(service.requests().size(), 1u);
+        EXPECT_EQ(service.requests()[0].header("authorization"),
+                  std::string("Bearer ") + kKey);
+      }
+    }
+  }
+}
+
+// The key typed to `auth login` is refused by a service that quotes it.
+TEST(EchoedSecrets, ALoginKeyRefusedWithAQuoteStaysHidden) {
+  FakeService service;
+  service.on("GET", kWorkspaces,
+             Reply::api_error(401, "UNAUTHORIZED", std::string("unknown key ") + kKey));
+  Cli cli;
+  const auto got =
+      cli.run({"auth", "login", "--api-key", kKey, "--base-url", service.base_url(), "-vvv"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_THAT(got.err, HasSubstr("unknown key REDACTED"));
+  EXPECT_THAT(got.err, Not(HasSubstr(kKey)));
+  ASSERT_EQ(service.requests().size(), 1u);
+}
+
+// Standard output keeps what the service sent, even where it holds the key.
+TEST(EchoedSecrets, StandardOutputIsTheServicesData) {
+  FakeService service;
+  service.on("GET", kWorkspaces,
+             Reply::envelope_text(std::string(R"({"items":[{"id":"w1","name":")") + kKey +
+                                  R"("}]})"));
+  Cli cli;
+  cli.login(service.base_url(), kKey);
+  const auto got = cli.run({"workspace", "list"});
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_THAT(got.out, HasSubstr(std::string("\"name\": \"") + kKey + "\""));
+}
+
+// Values under four bytes are not looked for in free text, where they stand inside ordinary
+// words; public bot identifiers are not secrets at all. Their messages read as written, while a
+// longer secret beside them is still replaced, and a short one is masked where it is known to
+// stand (the password member of a traced request).
+TEST(EchoedSecrets, ShortValuesAndPublicIdentifiersLeaveTextAsItIs) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+    bool logged_in;
+    Reply reply;           // served for every request
+    std::string expected;  // must show on standard error
+    std::vector<std::string> hidden;  // must not
+  };
+  const std::string slack = R"({"botToken":"x"})";
+  const std::vector<std::string> wecom_create = {
+      "integration", "create", "--channel", "wecom", "--name", "n", "--agent", "a",
+      "--read-write-project", "p", "--credentials-env", "BOT"};
+  const std::vector<std::string> db_test = {"db-connection", "test", "--host", "db.local",
+                                            "--username", "u1", "--database", "d",
+                                            "--password-env", "PW", "-vvv"};
+  const std::vector<Case> cases = {
+      {"a one-letter slack token in the refusal of its fields",
+       {"integration", "create", "--channel", "slack", "--name", "n", "--agent", "a",
+        "--read-write-project", "p", "--credentials-env", "BOT"},
+       {{"BOT", slack}},
+       true,
+       Reply::envelope_text("{}"),
+       "slack credentials are exactly botToken and appToken; got botToken\n",
+       {"REDACTED"}},
+      {"one-letter wecom values in the not-logged-in error",
+       wecom_create,
+       {{"BOT", R"({"secret":"s","botId":"b"})"}},
+       false,
+       Reply::envelope_text("{}"),
+       "Error: resolve API credentials\n\nCaused by:\n    not logged in; run `tessavorin auth "
+       "login`\n",
+       {"REDACTED"}},
+      {"a public bot id in the service's message, a long secret beside it",
+       wecom_create,
+       {{"BOT", R"({"secret":"wecom-s3cret","botId":"ws-1"})"}},
+       true,
+       Reply::api_error(404, "NOT_FOUND", "workspace ws-1 has no bot wecom-s3cret"),
+       "    workspace ws-1 has no bot REDACTED [NOT_FOUND]\n",
+       {"wecom-s3cret", "ws-REDACTED"}},
+      {"a one-letter database password",
+       db_test,
+       {{"PW", "a"}},
+       true,
+       Reply::api_error(400, "DB_CONNECTION_FAILED", "login as a failed"),
+       "Error: test database connectivity\n\nCaused by:\n    login as a failed "
+       "[DB_CONNECTION_FAILED]\n",
+       {"dREDACTED", "\"password\":\"a\""}},
+      {"the short password is still masked in the traced request body",
+       db_test,
+       {{"PW", "a"}},
+       true,
+       Reply::api_error(400, "DB_CONNECTION_FAILED", "refused"),
+       R"("password":"REDACTED")",
+       {"\"password\":\"a\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeService service;
+    service.on("POST", "/admin/v1/integrations", c.reply);
+    service.on("POST", "/api/v3/db-connections/connectivity-test", c.reply);
+    Cli cli;
+    if (c.logged_in) cli.login(service.base_url(), kKey, "default", "w-mem");
+    RunOptions options;
+    options.args = c.args;
+    for (const auto& [name, value] : c.env) options.env.emplace_back(name, value);
+    const auto got = cli.run_with(options);
+    EXPECT_NE(got.status, 0);
+    EXPECT_THAT(got.err, HasSubstr(c.expected));
+    for (const auto& hidden : c.hidden) EXPECT_THAT(got.err, Not(HasSubstr(hidden)));
+  }
+}
+
+// A download the service hands on to object storage, refused there: neither the message line
+// nor the detail nor the trace shows the link's signature, credential or token, and the hint
+// speaks of the storage link, not of the base URL. The key is not sent to storage.
+TEST(EchoedSecrets, AStorageRefusalAfterARedirectHidesTheSignature) {
+  const std::string query =
+      "X-Amz-Credential=AKIA1%2F20261214&X-Amz-Signature=5ig7a7ure&X-Amz-Security-Token=t0ken";
+  const std::string redacted_query =
+      "X-Amz-Credential=REDACTED&X-Amz-Signature=REDACTED&X-Amz-Security-Token=REDACTED";
+  const std::string refusal =
+      "<Error><Code>AccessDenied</Code><Message>Request has expired</Message></Error>";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string path;
+    int redirect;
+    int storage_status;
+    std::string context;
+  };
+  const std::vector<Case> cases = {
+      {"a document download, 302 then 403",
+       {"project", "document", "download", "--project", "p1", "d1", "-o", "out.pdf"},
+       "/api/v3/workspaces/w-mem/projects/p1/memories/documents/d1/download", 302, 403,
+       "download document `d1`"},
+      {"a document download, 302 then 400",
+       {"project", "document", "download", "--project", "p1", "d1", "-o", "out.pdf"},
+       "/api/v3/workspaces/w-mem/projects/p1/memories/documents/d1/download", 302, 400,
+       "download document `d1`"},
+      {"an invoice PDF, 307 then 403",
+       {"billing", "invoice", "pdf", "in_1", "-o", "out.pdf"},
+       "/admin/v1/billing/invoices/in_1/pdf", 307, 403, "in_1"},
+  };
+  for (const bool traced : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + (traced ? ", -vvv" : ""));
+      FakeService service;
+      // "localhost" reaches the same fake service under another host name, as storage would be.
+      const std::string storage = "http://localhost:" + std::to_string(service.port()) +
+                                  "/bucket/file.pdf?" + query;
+      service.on("GET", c.path, reply(c.redirect, {{"Location", storage}}, ""));
+      service.on("GET", "/bucket/file.pdf",
+                 reply(c.storage_status, {{"Content-Type", "application/xml"}}, refusal));
+      Cli cli;
+      cli.login(service.base_url(), kKey, "default", "w-mem");
+      RunOptions options;
+      options.args = c.args;
+      if (traced) options.args.push_back("-vvv");
+      const auto got = cli.run_with(options);
+      EXPECT_EQ(got.status, 1);
+      EXPECT_EQ(got.out, "");
+      EXPECT_THAT(got.err, HasSubstr(c.context));
+      EXPECT_THAT(got.err,
+                  HasSubstr("    unexpected response from http://localhost:" +
+                            std::to_string(service.port()) + "/bucket/file.pdf?" +
+                            redacted_query + " (expected Tessavorin API envelope"));
+      EXPECT_THAT(got.err,
+                  HasSubstr("    hint: the service redirected this request to a storage link, "
+                            "which refused it; the link may have expired, so run the command "
+                            "again for a new one\n"));
+      EXPECT_THAT(got.err, HasSubstr(refusal));
+      EXPECT_THAT(got.err, Not(HasSubstr("check the base URL")));
+      for (const std::string secret : {"AKIA1", "5ig7a7ure", "t0ken"}) {
+        EXPECT_THAT(got.err, Not(HasSubstr(secret)));
+      }
+      EXPECT_FALSE(std::filesystem::exists(cli.work_dir() / "out.pdf"));
+      const auto requests = service.requests();
+      ASSERT_EQ(requests.size(), 2u);
+      EXPECT_EQ(requests[1].target, "/bucket/file.pdf?" + query);
+      EXPECT_EQ(requests[1].header("authorization"), std::nullopt);
+    }
+  }
+}
+
+// A service message that quotes a pre-signed link shows it redacted in the message line too.
+TEST(EchoedSecrets, AServiceMessageQuotingALinkHidesItsSignature) {
+  FakeService service;
+  const std::string path = "/api/v3/workspaces/w-mem/projects/p1/memories/documents/d1/download";
+  service.on("GET", path,
+             Reply::api_error(404, "NOT_FOUND",
+                              "no object at https://s3.example/b/k?X-Amz-Signature=5ig7a7ure&"
+                              "X-Amz-Date=20261214"));
+  Cli cli;
+  cli.login(service.base_url(), kKey, "default", "w-mem");
+  const auto got = cli.run({"project", "document", "download", "--project", "p1", "d1"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_THAT(got.err, HasSubstr("    no object at https://s3.example/b/k?X-Amz-Signature="
+                                 "REDACTED&X-Amz-Date=20261214 [NOT_FOUND]\n"));
+  EXPECT_THAT(got.err, Not(HasSubstr("5ig7a7ure")));
+}
+
+}  // namespace
