@@ -17,8 +17,14 @@ namespace {
 using tessavorin::testing::Cli;
 using tessavorin::testing::FakeService;
 using tessavorin::testing::kRequestCaseKey;
+using tessavorin::testing::kStreamEventLimitCause;
+using tessavorin::testing::kStreamLineLimitCause;
+using tessavorin::testing::long_text_frame;
+using tessavorin::testing::long_text_frame_quoted;
 using tessavorin::testing::Ms;
 using tessavorin::testing::Reply;
+using tessavorin::testing::sse_event_past_limit;
+using tessavorin::testing::sse_line_past_limit;
 using tessavorin::testing::with_base;
 
 constexpr const char* kSendPath = "/api/v3/workspaces/w-mem/agents/a1/a2a/message:send";
@@ -309,6 +315,44 @@ TEST(AgentSend, RequestFailures) {
                     "data: {\"message\":{\"parts\":[{\"text\":\"there\"}]}}\n\n"}}),
        .body = kHiBody,
        .out = "Hi there\n",
+       .stream = true},
+  };
+  run_send_cases(cases);
+}
+
+// A streamed reply's line and event are bounded like a JSON reply; a frame quoted in an error is
+// cut like a reply body in a detail block. What was printed before the failure stays.
+TEST(AgentSend, StreamLimits) {
+  const std::string first = "data: {\"message\":{\"parts\":[{\"text\":\"Hel\"}]}}\n\n";
+  const std::string read_failure =
+      "Error: read agent reply stream\n\nCaused by:\n    0: failed to read event stream "
+      "<response>\n    1: ";
+  const std::vector<SendCase> cases = {
+      {.name = "a line past the limit",
+       .args = {"--text", "hi", "--stream"},
+       .reply = Reply::sse({{Ms{0}, first + sse_line_past_limit()}}),
+       .body = kHiBody,
+       .status = 1,
+       .out = "Hel",
+       .err = read_failure + kStreamLineLimitCause + "\n",
+       .stream = true},
+      {.name = "an event past the limit",
+       .args = {"--text", "hi", "--stream"},
+       .reply = Reply::sse({{Ms{0}, first + sse_event_past_limit()}}),
+       .body = kHiBody,
+       .status = 1,
+       .out = "Hel",
+       .err = read_failure + kStreamEventLimitCause + "\n",
+       .stream = true},
+      {.name = "a long frame that is not JSON is quoted cut",
+       .args = {"--text", "hi", "--stream"},
+       .reply = Reply::sse({{Ms{0}, first + "data: " + long_text_frame() + "\n\n"}}),
+       .body = kHiBody,
+       .status = 1,
+       .out = "Hel",
+       .err = "Error: read agent reply stream\n\nCaused by:\n    event stream sent a frame that "
+              "is not JSON: expected value at line 1 column 1\n    " +
+              long_text_frame_quoted() + "\n",
        .stream = true},
   };
   run_send_cases(cases);

@@ -16,9 +16,13 @@ namespace {
 using tessavorin::testing::Cli;
 using tessavorin::testing::FakeService;
 using tessavorin::testing::kRequestCaseKey;
+using tessavorin::testing::kStreamEventLimitCause;
+using tessavorin::testing::kStreamLineLimitCause;
 using tessavorin::testing::Ms;
 using tessavorin::testing::Reply;
 using tessavorin::testing::run_flow_cases;
+using tessavorin::testing::sse_event_past_limit;
+using tessavorin::testing::sse_line_past_limit;
 using Case = tessavorin::testing::FlowCase;
 using Expected = tessavorin::testing::ExpectedRequest;
 
@@ -273,6 +277,24 @@ TEST(AgentTaskSubscribe, ReplyTextStatusAndSettling) {
                      closed_before("TASK_STATE_WORKING")),
   };
   run_flow_cases(cases);
+}
+
+// A line or an event past the limit of a JSON reply ends the command at once; the text printed
+// before it stays.
+TEST(AgentTaskSubscribe, StreamLimits) {
+  const std::string read_failure =
+      "Error: read agent reply stream\n\nCaused by:\n    0: failed to read event stream "
+      "<response>\n    1: ";
+  const std::string working = status_update("TASK_STATE_WORKING", "par");
+  run_flow_cases({
+      subscribe_case("a line past the limit", {}, working + sse_line_past_limit(), 1, "par",
+                     read_failure + kStreamLineLimitCause + "\n"),
+      subscribe_case("an event past the limit", {"--raw"}, working + sse_event_past_limit(), 1,
+                     R"({"statusUpdate":{"contextId":"c1","status":{"message":{"parts":)"
+                     R"([{"text":"par"}]},"state":"TASK_STATE_WORKING"},"taskId":"t1"}})"
+                     "\n",
+                     read_failure + kStreamEventLimitCause + "\n"),
+  });
 }
 
 // Runs `agent task subscribe a1 t1` (plus `extra`) against a stream whose second chunk comes

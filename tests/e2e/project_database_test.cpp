@@ -20,6 +20,10 @@ using namespace std::chrono_literals;
 using tessavorin::testing::Cli;
 using tessavorin::testing::FakeService;
 using tessavorin::testing::FlowCase;
+using tessavorin::testing::kStreamEventLimitCause;
+using tessavorin::testing::kStreamLineLimitCause;
+using tessavorin::testing::long_text_frame;
+using tessavorin::testing::long_text_frame_quoted;
 using tessavorin::testing::Ms;
 using tessavorin::testing::Reply;
 using tessavorin::testing::Route;
@@ -28,6 +32,8 @@ using tessavorin::testing::indent;
 using tessavorin::testing::run_flow_cases;
 using tessavorin::testing::run_request_cases;
 using tessavorin::testing::run_usage_cases;
+using tessavorin::testing::sse_event_past_limit;
+using tessavorin::testing::sse_line_past_limit;
 using Case = tessavorin::testing::RequestCase;
 using Expected = tessavorin::testing::ExpectedRequest;
 
@@ -539,6 +545,28 @@ TEST(ProjectDatabaseCommand, GeneratesAnInstructionFromTheStream) {
        {{Ms{0}, "data: \xff\xfe\n\n" + kDraftFrame}},
        "",
        "0: failed to read event stream <response>\n1: stream did not contain valid UTF-8"},
+      {"a line past the limit",
+       {{Ms{0}, ": hi\n\n" + sse_line_past_limit() + kDraftFrame}},
+       "",
+       std::string("0: failed to read event stream <response>\n1: ") + kStreamLineLimitCause},
+      {"an event past the limit",
+       {{Ms{0}, ": hi\n\n" + sse_event_past_limit() + kDraftFrame}},
+       "",
+       std::string("0: failed to read event stream <response>\n1: ") + kStreamEventLimitCause},
+      {"a long frame that is not JSON is quoted cut",
+       {{Ms{0}, "data: " + long_text_frame() + "\n\n"}},
+       "",
+       "instruction stream sent a frame that is not JSON: expected value at line 1 column 1\n" +
+           long_text_frame_quoted()},
+      {"a long frame whose instruction is not a text is quoted cut",
+       {{Ms{0}, "data: {\"instruction\":null,\"b\":\"" + std::string(5000, 'x') + "\"}\n\n"}},
+       "",
+       "instruction draft has an unexpected shape: invalid type: null, expected a string\n"
+       "{\"b\":\"" + std::string(2042, 'x') + "…"},
+      {"a long error event is quoted cut",
+       {{Ms{0}, "event: error\ndata: " + long_text_frame() + "\n\n"}},
+       "",
+       "instruction generation failed\n" + long_text_frame_quoted()},
   };
   std::vector<FlowCase> cases;
   for (const auto& c : stream_cases) {

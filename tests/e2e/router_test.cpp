@@ -10,16 +10,23 @@
 
 #include "tests/support/fake_service.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/request_cases.hpp"
 
 namespace {
 
 using tessavorin::testing::Cli;
 using tessavorin::testing::FakeService;
+using tessavorin::testing::kStreamEventLimitCause;
+using tessavorin::testing::kStreamLineLimitCause;
+using tessavorin::testing::long_text_frame;
+using tessavorin::testing::long_text_frame_quoted;
 using tessavorin::testing::Ms;
 using tessavorin::testing::RecordedRequest;
 using tessavorin::testing::Reply;
 using tessavorin::testing::RunOptions;
 using tessavorin::testing::RunResult;
+using tessavorin::testing::sse_event_past_limit;
+using tessavorin::testing::sse_line_past_limit;
 
 constexpr const char* kChat = "/router/openai/v1/chat/completions";
 constexpr const char* kResponses = "/router/openai/v1/responses";
@@ -494,6 +501,11 @@ TEST(RouterStreams, PrintedAsTheyArrive) {
   traced.headers.emplace_back("x-trace-id", "s-1");
   Reply mixed_case = stream_of({chat_a});
   mixed_case.headers = {{"Content-Type", "Text/Event-Stream; charset=utf-8"}};
+  const std::string read_failure =
+      "Error: read the reply stream\n\nCaused by:\n    0: failed to read event stream "
+      "<response>\n    1: ";
+  const std::string long_error = R"({"type":"error","error":{"kind":")" +
+                                 std::string(5000, 'k') + "\"}}";
   const std::vector<Case> cases = {
       {"chat text until [DONE]",
        {"chat", "hi", "--model", "m", "--stream"},
@@ -582,6 +594,35 @@ TEST(RouterStreams, PrintedAsTheyArrive) {
        1,
        "Hel",
        "Error: the reply stream sent an event that is not JSON: oops\n\nCaused by:\n"},
+      {"a line past the limit",
+       {"chat", "hi", "--model", "m", "--stream"},
+       kChat,
+       Reply::sse({{Ms{0}, events({chat_a}) + sse_line_past_limit()}}),
+       1,
+       "Hel",
+       read_failure + kStreamLineLimitCause + "\n"},
+      {"an event past the limit, raw",
+       {"chat", "hi", "--model", "m", "--stream", "--raw"},
+       kChat,
+       Reply::sse({{Ms{0}, events({chat_a}) + sse_event_past_limit()}}),
+       1,
+       chat_a + "\n",
+       read_failure + kStreamEventLimitCause + "\n"},
+      {"a long event that is not JSON is quoted cut",
+       {"chat", "hi", "--model", "m", "--stream"},
+       kChat,
+       stream_of({chat_a, long_text_frame()}),
+       1,
+       "Hel",
+       "Error: the reply stream sent an event that is not JSON: " + long_text_frame_quoted() +
+           "\n\nCaused by:\n"},
+      {"a long error event without a message is quoted cut",
+       {"messages", "hi", "--model", "c", "--stream"},
+       kMessages,
+       stream_of({long_error}),
+       1,
+       "",
+       "Error: the model reported an error: " + long_error.substr(0, 2048) + "…\n"},
       {"body asking for a stream streams",
        {"chat", "hi", "--body", "body.json", "--text"},
        kChat,

@@ -23,6 +23,21 @@ std::string repeat(std::string_view text, int n) {
   return out;
 }
 
+std::string sse_data_line(std::size_t bytes, char fill) {
+  return "data: " + std::string(bytes - 6, fill);
+}
+
+std::string sse_line_past_limit() { return sse_data_line(kStreamLimit + 1) + "\n\n"; }
+
+std::string sse_event_past_limit() {
+  const std::string half = sse_data_line(kStreamLimit / 2 + 6);
+  return half + "\n" + half + "\n\n";
+}
+
+std::string long_text_frame() { return "x" + repeat("é", 2500); }
+
+std::string long_text_frame_quoted() { return long_text_frame().substr(0, 2047) + "…"; }
+
 namespace {
 
 bool names_header(const ExpectedRequest& want, std::string_view name) {

@@ -27,6 +27,25 @@ std::string indent(const std::string& text, std::size_t width = 4);
 // `n` copies of a text.
 std::string repeat(std::string_view text, int n);
 
+// The program's limit for one event-stream line (besides its line end) and for one event's
+// data joined: its 16 MiB limit of JSON replies.
+inline constexpr std::size_t kStreamLimit = std::size_t{16} << 20;
+// The cause lines of the refusals of a line and of an event past that limit.
+inline constexpr const char* kStreamLineLimitCause =
+    "a line of the event stream exceeds the 16 MiB limit for one line";
+inline constexpr const char* kStreamEventLimitCause =
+    "an event of the event stream exceeds the 16 MiB limit for one event's data";
+// A "data" line of exactly `bytes` bytes besides its line end (at least 6), the value `fill`s.
+std::string sse_data_line(std::size_t bytes, char fill = 'x');
+// Events just past the limit, each ended by a blank line: one data line a byte too long, and
+// two data lines within the limit whose values, joined by a line feed, are a byte too long.
+std::string sse_line_past_limit();
+std::string sse_event_past_limit();
+// A frame of 5001 bytes that is not JSON ("x", then "é" 2500 times), whose cut at 2048 bytes
+// falls inside a two-byte character, and how an error quotes it: its first 2047 bytes, "…".
+std::string long_text_frame();
+std::string long_text_frame_quoted();
+
 struct ExpectedRequest {
   std::string method;
   std::string target;  // path and query exactly as sent

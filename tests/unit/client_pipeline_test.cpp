@@ -1,6 +1,7 @@
 // The request pipeline against local servers: connection retry, reply readers, the request
 // helpers and paging, event streams and downloads.
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include "client/send.hpp"
 #include "client/sse_stream.hpp"
 #include "tests/support/fake_service.hpp"
+#include "tests/support/request_cases.hpp"
 #include "tests/unit/client_test_support.hpp"
 
 namespace tessavorin {
@@ -371,6 +374,19 @@ TEST(ClientPipeline, WhatOpeningAnEventStreamGives) {
   }
 }
 
+// Reads the event "one" from the stream, then a failure to read it whose cause matches.
+void expect_read_failure_after_one(SseStream& stream,
+                                   const ::testing::Matcher<std::string>& cause) {
+  auto first = read_sse_events(stream);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, (SseEvent{std::nullopt, "one"}));
+  auto failed = read_sse_events(stream);
+  ASSERT_FALSE(failed);
+  ASSERT_NE(failed.error().get<core_error::Io>(), nullptr);
+  EXPECT_EQ(failed.error().message(), "failed to read event stream <response>");
+  EXPECT_THAT(failed.error().causes(), ElementsAre(cause));
+}
+
 TEST(ClientPipeline, EventStreamReadFailures) {
   struct Case {
     std::string name;
@@ -393,16 +409,54 @@ TEST(ClientPipeline, EventStreamReadFailures) {
     ApiClient client = client_for(service.base_url());
     auto opened = open(client, "/s", c.limit);
     ASSERT_TRUE(opened);
-    auto& stream = std::get<SseStream>(*opened);
-    auto first = read_sse_events(stream);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(*first, (SseEvent{std::nullopt, "one"}));
-    auto failed = read_sse_events(stream);
-    ASSERT_FALSE(failed);
-    ASSERT_NE(failed.error().get<core_error::Io>(), nullptr);
-    EXPECT_EQ(failed.error().message(), "failed to read event stream <response>");
-    ASSERT_EQ(failed.error().causes().size(), 1u);
-    EXPECT_THAT(failed.error().causes()[0], StartsWith(c.cause));
+    expect_read_failure_after_one(std::get<SseStream>(*opened), StartsWith(c.cause));
+  }
+}
+
+// A line or an event past the limit fails the read at once, and the rest of the stream (sent
+// chunked, announced by no length) is left unread: the service can only fill the socket
+// buffers before the abandoned connection ends its writing.
+TEST(ClientPipeline, EventStreamStopsReadingPastTheLimit) {
+  struct Case {
+    std::string name;
+    std::string start;  // after the first event
+    std::string block;  // then sent over and over
+    std::string cause;
+  };
+  const std::string piece(64 * 1024 - 8, 'x');
+  const std::vector<Case> cases = {
+      {"one endless line", "data: ", piece + "xxxxxxxx", testing::kStreamLineLimitCause},
+      {"one endless event of short lines", "", "data: " + piece + "\n",
+       testing::kStreamEventLimitCause},
+  };
+  constexpr std::size_t kSent = 100u << 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<std::size_t> sent{0};
+    {
+      RawServer server([&sent, &c](int fd) {
+        if (RawServer::read_head(fd).empty()) return;
+        auto chunk = [](std::string_view data) {
+          return fmt::format("{:x}\r\n{}\r\n", data.size(), data);
+        };
+        RawServer::send_text(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\n"
+                                 "Transfer-Encoding: chunked\r\n\r\n" +
+                                     chunk("data: one\n\n" + c.start));
+        const std::string block = chunk(c.block);
+        for (std::size_t off = 0; off < kSent; off += c.block.size()) {
+          if (!RawServer::send_text(fd, block)) return;
+          sent += c.block.size();
+        }
+        RawServer::send_text(fd, "0\r\n\r\n");
+      });
+      ApiClient client = client_for(server.url());
+      auto opened = open(client, "/s");
+      ASSERT_TRUE(opened) << opened.error().message();
+      auto& stream = std::get<SseStream>(*opened);
+      expect_read_failure_after_one(stream, c.cause);
+      EXPECT_FALSE(read_sse_events(stream)) << "the refusal is final";
+    }
+    EXPECT_LT(sent.load(), 2 * kMaxReplyBodyBytes);
   }
 }
 

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "client/api_client.hpp"
 #include "client/sse_parser.hpp"
+#include "tests/support/request_cases.hpp"
 
 namespace {
 
+using tessavorin::kMaxReplyBodyBytes;
 using tessavorin::SseEvent;
 using tessavorin::SseParser;
+using tessavorin::testing::sse_data_line;
 using Kind = SseParser::Kind;
 
 SseEvent ev(std::optional<std::string> event, std::optional<std::string> data) {
@@ -128,6 +133,106 @@ TEST(SseParser, LongLineAcrossManyChunks) {
   auto step = parser.next();
   ASSERT_EQ(step.kind, Kind::kEvent);
   EXPECT_EQ(step.event.data, payload);
+}
+
+// What a body gives when fed in pieces that end at the given offsets (then the rest), with
+// draining after each: the sizes of the events' data, and how the parsing ended (kEnd, or the
+// refusal, which must then be final: more bytes, even a whole event, give it again).
+struct Outcome {
+  std::vector<std::size_t> sizes;
+  Kind end = Kind::kNeedMore;
+
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome parse_sizes(const std::string& body, const std::vector<std::size_t>& cuts) {
+  SseParser parser;
+  Outcome out;
+  auto drain = [&] {
+    while (true) {
+      auto step = parser.next();
+      if (step.kind != Kind::kEvent) return step.kind;
+      out.sizes.push_back(step.event.data.value_or("").size());
+    }
+  };
+  auto refused = [](Kind kind) {
+    return kind == Kind::kLineTooLong || kind == Kind::kEventTooLarge;
+  };
+  std::size_t from = 0;
+  for (std::size_t i = 0; i <= cuts.size(); ++i) {
+    const std::size_t to = i < cuts.size() ? cuts[i] : body.size();
+    parser.feed(std::string_view(body).substr(from, to - from));
+    from = to;
+    out.end = drain();
+    if (refused(out.end)) break;
+  }
+  if (!refused(out.end)) {
+    parser.finish();
+    out.end = drain();
+  }
+  if (refused(out.end)) {
+    parser.feed("data: after\n\n");
+    EXPECT_EQ(parser.next().kind, out.end) << "a refusal is final";
+    parser.finish();
+    EXPECT_EQ(parser.next().kind, out.end) << "a refusal is final";
+  }
+  return out;
+}
+
+// The end-to-end tests build their streams at the limit from the same figure.
+static_assert(tessavorin::testing::kStreamLimit == kMaxReplyBodyBytes);
+
+TEST(SseParser, LinesAndEventsAreBoundedByTheReplyLimit) {
+  constexpr std::size_t kLimit = kMaxReplyBodyBytes;
+  struct LimitCase {
+    const char* name;
+    std::function<std::string()> body;  // built when its case runs: each is tens of MiB
+    Outcome want;
+  };
+  const std::vector<LimitCase> cases = {
+      {"a line exactly at the limit", [] { return sse_data_line(kLimit) + "\n\n"; },
+       {{kLimit - 6}, Kind::kEnd}},
+      {"a CRLF line exactly at the limit", [] { return sse_data_line(kLimit) + "\r\n\r\n"; },
+       {{kLimit - 6}, Kind::kEnd}},
+      {"a line one byte over", [] { return tessavorin::testing::sse_line_past_limit(); },
+       {{}, Kind::kLineTooLong}},
+      {"a line one byte over and a carriage return",
+       [] { return sse_data_line(kLimit + 1) + "\r\n\n"; }, {{}, Kind::kLineTooLong}},
+      {"a last line one byte over, without a line feed", [] { return sse_data_line(kLimit + 1); },
+       {{}, Kind::kLineTooLong}},
+      {"a comment line over the limit, with events before it",
+       [] { return "data: a\n\n:" + std::string(kLimit, 'c') + "\ndata: b\n\n"; },
+       {{1}, Kind::kLineTooLong}},
+      {"an event whose data lines together are exactly at the limit",
+       [] {
+         return sse_data_line(kLimit / 2 + 6) + "\n" + sse_data_line(kLimit / 2 + 5) + "\n\n";
+       },
+       {{kLimit}, Kind::kEnd}},
+      {"an event whose data lines together pass the limit by one byte",
+       [] { return tessavorin::testing::sse_event_past_limit(); }, {{}, Kind::kEventTooLarge}},
+      {"events together past the limit, each at it",
+       [] { return sse_data_line(kLimit) + "\n\n" + sse_data_line(kLimit); },
+       {{kLimit - 6, kLimit - 6}, Kind::kEnd}},
+      {"many small events together past the limit",
+       [] {
+         std::string body;
+         for (std::size_t i = 0; i < kLimit / 1018 + 1; ++i) body += sse_data_line(1024) + "\n\n";
+         return body;
+       },
+       {std::vector<std::size_t>(kLimit / 1018 + 1, 1018), Kind::kEnd}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string body = c.body();
+    std::vector<std::size_t> reads;  // the pieces of the stream reader
+    for (std::size_t at = 8192; at < body.size(); at += 8192) reads.push_back(at);
+    EXPECT_EQ(parse_sizes(body, {}), c.want) << "whole";
+    EXPECT_EQ(parse_sizes(body, reads), c.want) << "in pieces of 8192 bytes";
+    // A carriage return waiting for its line feed does not count against the line.
+    if (const std::size_t crlf = body.find("\r\n"); crlf != std::string::npos) {
+      EXPECT_EQ(parse_sizes(body, {crlf + 1}), c.want) << "split between CR and LF";
+    }
+  }
 }
 
 }  // namespace

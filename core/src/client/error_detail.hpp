@@ -13,6 +13,11 @@ namespace tessavorin {
 // At most this many bytes of body text appear in a detail block (then "…").
 inline constexpr std::size_t kDetailBodyLimit = 2048;
 
+// `body` as a detail block shows it, for a body or frame that a message quotes: whole when it
+// holds at most kDetailBodyLimit bytes, else cut at the last character boundary within them
+// and ended with "…".
+std::string body_excerpt(std::string_view body);
+
 // "HTTP {status} {reason}\n{body}": the body trimmed, its pre-signed URL parameters, secret
 // members (built-in and the call's `extra` names) and registered secret values
 // (`register_secret_value`) redacted, cut at the last character boundary

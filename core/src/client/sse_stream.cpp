@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include <fmt/format.h>
+
 #include "client/send.hpp"
 #include "client/trace.hpp"
 
@@ -28,6 +30,13 @@ std::string content_type_of(const HttpReply& reply) {
 
 CoreError stream_read_error(OsError cause) {
   return core_error::Io{"read event stream", "<response>", std::move(cause)};
+}
+
+// A line or an event past the limit (`text` names it, with a placeholder for the limit in
+// MiB); what follows it is never read.
+CoreError stream_limit_error(fmt::format_string<std::size_t> text) {
+  return stream_read_error(
+      OsError{EMSGSIZE, fmt::format(text, kMaxReplyBodyBytes / (1024 * 1024))});
 }
 
 }  // namespace
@@ -62,6 +71,12 @@ CoreResult<std::optional<SseEvent>> read_sse_events(SseStream& stream) {
       case SseParser::Kind::kInvalidUtf8:
         return std::unexpected(
             stream_read_error(OsError{EILSEQ, "stream did not contain valid UTF-8"}));
+      case SseParser::Kind::kLineTooLong:
+        return std::unexpected(
+            stream_limit_error("a line of the event stream exceeds the {} MiB limit for one line"));
+      case SseParser::Kind::kEventTooLarge:
+        return std::unexpected(stream_limit_error(
+            "an event of the event stream exceeds the {} MiB limit for one event's data"));
       case SseParser::Kind::kNeedMore:
         break;
     }

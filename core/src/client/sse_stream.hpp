@@ -53,8 +53,9 @@ CoreResult<StreamReply> open_event_stream(const ApiClient& client, HttpRequest r
 CoreResult<StreamReply> open_event_stream(const ApiClient& client, RequestBuilder request);
 
 // The next event, or nullopt at the end of the stream (again on every later call). Each read
-// from the body waits at most the request's time limit. A read failure or a line that is not
-// UTF-8 is `Io` "failed to read event stream <response>" with the cause.
+// from the body waits at most the request's time limit. A read failure, a line that is not
+// UTF-8, or a line or an event's data past kMaxReplyBodyBytes is `Io` "failed to read event
+// stream <response>" with the cause; past the limit nothing more of the body is read.
 CoreResult<std::optional<SseEvent>> read_sse_events(SseStream& stream);
 
 }  // namespace tessavorin

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "api/agents/a2a/stream.hpp"
+#include "client/error_detail.hpp"
 #include "client/redaction.hpp"
 #include "output/json_output.hpp"
 #include "output/stdout_lock.hpp"
@@ -16,14 +17,15 @@ namespace {
 
 constexpr std::string_view kReadContext = "read agent reply stream";
 
-// The frame of one event's data, or the error that ends the stream.
+// The frame of one event's data, or the error that ends the stream (quoting the data as a
+// detail block quotes a body).
 Result<record::Json> parse_frame(const std::string& data) {
   auto frame = record::parse_json(data);
   if (!frame) {
     return std::unexpected(
         Error(CoreError(core_error::Api{
                   fmt::format("event stream sent a frame that is not JSON: {}\n{}", frame.error(),
-                              data),
+                              body_excerpt(data)),
                   std::nullopt}))
             .context(std::string(kReadContext)));
   }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "client/error_detail.hpp"
 #include "output/json_output.hpp"
 #include "output/stdout_lock.hpp"
 #include "support/record.hpp"
@@ -29,7 +30,8 @@ const std::string* text_member(const Json& object, std::string_view name) {
 }
 
 // The failure text of an error event: the `message` of the `error` of its base (the
-// `response` of a "response.failed" event, else the event), or else the data as received.
+// `response` of a "response.failed" event, else the event), or else the data as received,
+// quoted as a detail block quotes a body.
 std::string failure_text(const Json& event, bool response_failed, std::string_view data) {
   const Json* base = response_failed ? member(event, "response") : &event;
   if (base) {
@@ -37,7 +39,7 @@ std::string failure_text(const Json& event, bool response_failed, std::string_vi
       if (const std::string* message = text_member(*error, "message")) return *message;
     }
   }
-  return std::string(data);
+  return body_excerpt(data);
 }
 
 }  // namespace
@@ -48,7 +50,8 @@ Result<StreamStep> interpret_stream_event(GatewayCallKind kind, std::string_view
   if (!parsed) {
     return std::unexpected(
         Error(std::move(parsed).error())
-            .context(fmt::format("the reply stream sent an event that is not JSON: {}", data)));
+            .context(fmt::format("the reply stream sent an event that is not JSON: {}",
+                                 body_excerpt(data))));
   }
   const Json& event = *parsed;
   const std::string* type = text_member(event, "type");

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "api/database_memories/database_memories.hpp"
+#include "client/error_detail.hpp"
 #include "client/request.hpp"
 #include "client/sse_stream.hpp"
 #include "support/text.hpp"
@@ -19,8 +20,9 @@ CoreError draft_failure(std::string message) {
   return core_error::Api{std::move(message), std::nullopt};
 }
 
+// A value quoted in a message: compact JSON, cut as a detail block cuts a body.
 std::string compact(const record::Json& value) {
-  return value.dump(-1, ' ', false, record::Json::error_handler_t::replace);
+  return body_excerpt(value.dump(-1, ' ', false, record::Json::error_handler_t::replace));
 }
 
 bool has_member(const record::Json& object, std::string_view name) {
@@ -65,7 +67,7 @@ CoreError instruction_frame_error(std::string_view data) {
   return core_error::Api{
       fmt::format("instruction generation failed{}\n{}",
                   code ? fmt::format(" [{}]", *code) : std::string(),
-                  trimmed.empty() ? std::string_view("(no event data)") : trimmed),
+                  trimmed.empty() ? std::string("(no event data)") : body_excerpt(trimmed)),
       std::move(code)};
 }
 
@@ -77,7 +79,8 @@ CoreResult<std::optional<record::Json>> instruction_from_event(const SseEvent& e
   auto frame = record::parse_json(data);
   if (!frame) {
     return std::unexpected(draft_failure(fmt::format(
-        "instruction stream sent a frame that is not JSON: {}\n{}", frame.error(), data)));
+        "instruction stream sent a frame that is not JSON: {}\n{}", frame.error(),
+        body_excerpt(data))));
   }
   if (is_error_frame(*frame)) return std::unexpected(instruction_frame_error(data));
   return find_instruction_draft(*frame);
