@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "client/content_disposition.hpp"
+#include "support/stale_temps.hpp"
 
 namespace tessavorin {
 
@@ -63,6 +64,13 @@ int create_exclusive(const std::filesystem::path& path, int& fd) {
 }  // namespace
 
 namespace detail {
+
+std::optional<pid_t> download_temp_writer(std::string_view name) {
+  constexpr std::string_view kMarker = ".download.";
+  const auto at = name.rfind(kMarker);
+  if (!name.starts_with('.') || at == std::string_view::npos || at == 0) return std::nullopt;
+  return parse_pid(name.substr(at + kMarker.size()));
+}
 
 int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
@@ -120,6 +128,7 @@ Result<DownloadSink> DownloadSink::open(const std::optional<std::string>& output
     return std::unexpected(
         os_failure(ec.value(), fmt::format("create directory {}", path_text(sink.directory_))));
   }
+  remove_stale_temps(sink.directory_, detail::download_temp_writer);
 
   sink.temp_path_ =
       sink.directory_ / fmt::format(".{}.download.{}", safe_file_name(id), ::getpid());
