@@ -247,6 +247,56 @@ TEST(ProjectDocumentDownload, FailuresLeaveTheDirectoryAsItWas) {
   run_flow_cases(cases);
 }
 
+// An output ending in "/" names a directory, made with its parents before the request when it
+// does not exist yet; the file takes the service's name in it, as in an existing directory.
+TEST(ProjectDocumentDownload, AnOutputEndingInASlashIsADirectory) {
+  const Expected fetched{"GET", kDownload, ""};
+  std::vector<FlowCase> cases;
+  for (const bool force : {false, true}) {
+    const auto with_force = [force](std::vector<std::string> rest) {
+      if (force) rest.push_back("--force");
+      return download(std::move(rest));
+    };
+    const std::string suffix = force ? ", with --force" : "";
+    cases.push_back({.name = "a new directory" + suffix,
+                     .args = with_force({"-o", "newdir/"}),
+                     .routes = {{"GET", kDownload, file_reply()}},
+                     .requests = {fetched},
+                     .out = "downloaded newdir/report.pdf (" + kBytes + ")\n",
+                     .check = leaves({{"newdir", "<dir>"}, {"newdir/report.pdf", kBody}})});
+    cases.push_back({.name = "a new directory with missing parents" + suffix,
+                     .args = with_force({"--output", "a/b/c/"}),
+                     .routes = {{"GET", kDownload, file_reply()}},
+                     .requests = {fetched},
+                     .out = "downloaded a/b/c/report.pdf (" + kBytes + ")\n",
+                     .check = leaves({{"a", "<dir>"},
+                                      {"a/b", "<dir>"},
+                                      {"a/b/c", "<dir>"},
+                                      {"a/b/c/report.pdf", kBody}})});
+    cases.push_back({.name = "no name from the service keeps the new directory only" + suffix,
+                     .args = with_force({"-o", "newdir/"}),
+                     .routes = {{"GET", kDownload, file_reply(std::nullopt)}},
+                     .requests = {fetched},
+                     .status = 1,
+                     .err = kNoName,
+                     .check = leaves({{"newdir", "<dir>"}})});
+    cases.push_back({.name = "a file where the directory should be: nothing is requested" + suffix,
+                     .args = with_force({"-o", "file/"}),
+                     .status = 1,
+                     .err = "Error: create directory file/\n\nCaused by:\n    Not a directory\n",
+                     .setup = with_files({{"file", "mine"}}),
+                     .check = leaves({{"file", "mine"}})});
+  }
+  cases.push_back({.name = "an existing directory with a trailing slash",
+                   .args = download({"-o", "docs/"}),
+                   .routes = {{"GET", kDownload, file_reply()}},
+                   .requests = {fetched},
+                   .out = "downloaded docs/report.pdf (" + kBytes + ")\n",
+                   .setup = with_files({{"docs", "<dir>"}}),
+                   .check = leaves({{"docs", "<dir>"}, {"docs/report.pdf", kBody}})});
+  run_flow_cases(cases);
+}
+
 // A download killed before its rename leaves its temporary file; the next download into that
 // directory removes the ones whose writer is gone, and nothing else.
 TEST(ProjectDocumentDownload, TemporaryFilesOfGoneDownloadsAreRemoved) {

@@ -111,7 +111,9 @@ Result<DownloadSink> DownloadSink::open(const std::optional<std::string>& output
   if (!output) {
     sink.mode_ = Mode::kDirectory;
     sink.directory_ = ".";
-  } else if (is_directory(*output)) {
+  } else if (output->ends_with('/') || is_directory(*output)) {
+    // A trailing "/" can only name a directory: one that does not exist yet is created below,
+    // rather than taken for a file that could never be written there.
     sink.mode_ = Mode::kDirectory;
     sink.directory_ = *output;
   } else {
@@ -125,8 +127,10 @@ Result<DownloadSink> DownloadSink::open(const std::optional<std::string>& output
   std::error_code ec;
   std::filesystem::create_directories(sink.directory_, ec);
   if (ec) {
+    // "exists" here means something that is not a directory is in the way (`-o file/`).
+    const int err = ec.value() == EEXIST ? ENOTDIR : ec.value();
     return std::unexpected(
-        os_failure(ec.value(), fmt::format("create directory {}", path_text(sink.directory_))));
+        os_failure(err, fmt::format("create directory {}", path_text(sink.directory_))));
   }
   remove_stale_temps(sink.directory_, detail::download_temp_writer);
 

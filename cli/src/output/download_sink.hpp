@@ -33,16 +33,17 @@ class DownloadSink {
  public:
   enum class Mode {
     kStdout,     // `--output -`
-    kDirectory,  // no output, or an existing directory: the name comes from the server
+    kDirectory,  // no output, an existing directory or a path ending in "/": the name comes
+                 // from the server
     kFile,       // any other output: the target is the output itself
   };
 
   // Chooses the destination from `output` and prepares it: an empty text is refused
   // (kEmptyOutputMessage) before anything is created; exactly "-" is standard output;
-  // absent is the current directory; a path that is a directory (links followed) is that
-  // directory; anything else names the target file. In file mode without `force` an existing
-  // target fails with "{} already exists; pass --force to overwrite it" before anything is
-  // created. Then the destination directory is created with
+  // absent is the current directory; a path that is a directory (links followed), or that ends
+  // in "/" whether it exists or not, is that directory; anything else names the target file. In
+  // file mode without `force` an existing target fails with "{} already exists; pass --force to
+  // overwrite it" before anything is created. Then the destination directory is created with
   // its parents ("create directory {}"), the stale temporary files of downloads in it are
   // removed, and the temporary file named from safe_file_name(`id`) and the process id is
   // created ("create {}").
