@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -400,10 +399,8 @@ TEST_F(AuthTest, LogoutFailingAtItsSecondWriteLeavesNoKey) {
 // A run killed between creating a temporary file and renaming it leaves the file behind; the
 // next write of that file removes it, but never one whose writer still runs.
 TEST_F(AuthTest, WritesRemoveTemporaryFilesOfWritersThatAreGone) {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(0);
+  const pid_t child = tessavorin::testing::gone_pid();
   ASSERT_GT(child, 0);
-  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
   const auto temp = [&](std::string_view file, pid_t writer) {
     return cli.config_dir() / fmt::format(".{}.{}.0badf00d.tmp", file, writer);
   };

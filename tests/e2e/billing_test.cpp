@@ -2,6 +2,8 @@
 // and their PDF, orders, payment methods and subscription. The request each command sends, what
 // it prints, the checks that stop it before anything is read or sent, and its error reports.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "tests/support/fake_service.hpp"
 #include "tests/support/process.hpp"
@@ -893,6 +897,11 @@ TEST(BillingInvoicePdf, WritesOnlyTheIntendedFile) {
     return [=](const Cli& cli) { cli.write_file(path, content); };
   };
   const std::string exists_msg = " already exists; pass --force to overwrite it\n";
+  const pid_t gone = tessavorin::testing::gone_pid();
+  ASSERT_GT(gone, 0);
+  const auto temp = [](const std::string& id, pid_t writer) {
+    return fmt::format(".{}.download.{}", id, writer);
+  };
   const std::vector<PdfCase> cases = {
       {.name = "no output, no server name: the fallback name in the current directory",
        .args = {"in_1"},
@@ -983,6 +992,48 @@ TEST(BillingInvoicePdf, WritesOnlyTheIntendedFile) {
        .reply = pdf_reply("attachment; filename=\"named.pdf\""),
        .out = kPdf,
        .err = "wrote " + size + " bytes to stdout\n"},
+      // An output ending in "/" is a directory, made before the request when it is missing.
+      {.name = "a new directory ending in / takes the fallback name",
+       .args = {"in_1", "-o", "fresh/"},
+       .reply = pdf_reply(),
+       .out = "downloaded fresh/invoice-in_1.pdf (" + size + " bytes)\n",
+       .tree = {"fresh/", "fresh/invoice-in_1.pdf=" + kPdf}},
+      {.name = "a new directory ending in / takes the server name, with --force",
+       .args = {"in_1", "-o", "fresh/", "--force"},
+       .reply = pdf_reply("attachment; filename=\"named.pdf\""),
+       .out = "downloaded fresh/named.pdf (" + size + " bytes)\n",
+       .tree = {"fresh/", "fresh/named.pdf=" + kPdf}},
+      {.name = "a new directory ending in / with missing parents",
+       .args = {"in_1", "-o", "a/b/c/"},
+       .reply = pdf_reply("attachment; filename=\"named.pdf\""),
+       .out = "downloaded a/b/c/named.pdf (" + size + " bytes)\n",
+       .tree = {"a/", "a/b/", "a/b/c/", "a/b/c/named.pdf=" + kPdf}},
+      {.name = "a new directory ending in / with missing parents, with --force",
+       .args = {"in_1", "-o", "a/b/c/", "--force"},
+       .reply = pdf_reply(),
+       .out = "downloaded a/b/c/invoice-in_1.pdf (" + size + " bytes)\n",
+       .tree = {"a/", "a/b/", "a/b/c/", "a/b/c/invoice-in_1.pdf=" + kPdf}},
+      {.name = "a file where the directory should be: nothing is requested",
+       .args = {"in_1", "-o", "file/", "--force"},
+       .before = file("file", "mine"),
+       .status = 1,
+       .err = "Error: create directory file/\n\nCaused by:\n    Not a directory\n",
+       .tree = {"file=mine"}},
+      // A download killed before its rename leaves its temporary file: the next one into that
+      // directory removes those of writers that are gone, and nothing else.
+      {.name = "temporary files of gone downloads are removed",
+       .args = {"in_1"},
+       .reply = pdf_reply(),
+       .before =
+           [&](const Cli& cli) {
+             cli.write_file(temp("in_1", gone), "stale");
+             cli.write_file(temp("other", gone), "stale");
+             cli.write_file(temp("in_1", ::getpid()), "live");
+             cli.write_file("in_1.download." + std::to_string(gone), "mine");
+           },
+       .out = "downloaded ./invoice-in_1.pdf (" + size + " bytes)\n",
+       .tree = {temp("in_1", ::getpid()) + "=live", "in_1.download." + std::to_string(gone) +
+                "=mine", "invoice-in_1.pdf=" + kPdf}},
       {.name = "a file named - through a directory",
        .args = {"in_1", "-o", "./-"},
        .reply = pdf_reply(),

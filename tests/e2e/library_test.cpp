@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -386,6 +387,25 @@ TEST(LibraryUpload, UnusablePlansSendNoPart) {
                      .err = upload_error(
                          "upload session for report.pdf returned an unusable part plan: " +
                          plan.reason),
+                     .setup = with_file("report.pdf", "0123456789")});
+  }
+  // Plans that would send a request for every part, most of them of no bytes: refused before
+  // the first one goes to storage.
+  std::vector<int> ten_then_empty(10001, 0);
+  std::fill_n(ten_then_empty.begin(), 10, 1);
+  const std::vector<std::pair<std::vector<int>, std::string>> wasteful = {
+      {{4, 0, 6}, "part 2 is empty (0 bytes)"},
+      {ten_then_empty, "plan has 10001 parts; at most 10000 are allowed"},
+  };
+  for (const auto& [sizes, reason] : wasteful) {
+    cases.push_back({.name = reason,
+                     .args = {"library", "upload", "report.pdf"},
+                     .routes = {{"POST", kSessionPath, session(sizes)}},
+                     .requests = {session_request(10)},
+                     .status = 1,
+                     .err = upload_error(
+                         "upload session for report.pdf returned an unusable part plan: " +
+                         reason),
                      .setup = with_file("report.pdf", "0123456789")});
   }
   cases.push_back(

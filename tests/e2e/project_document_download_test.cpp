@@ -4,6 +4,7 @@
 // existing file).
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include <regex>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "tests/support/fake_service.hpp"
 #include "tests/support/preload/fail_rename.hpp"
@@ -240,6 +243,127 @@ TEST(ProjectDocumentDownload, FailuresLeaveTheDirectoryAsItWas) {
               "`" + kDocs + "/../download`: an id is empty, `.` or `..`, which would address "
               "a different resource\n",
        .check = leaves({{"new", "<dir>"}})},
+  };
+  run_flow_cases(cases);
+}
+
+// An output ending in "/" names a directory, made with its parents before the request when it
+// does not exist yet; the file takes the service's name in it, as in an existing directory.
+TEST(ProjectDocumentDownload, AnOutputEndingInASlashIsADirectory) {
+  const Expected fetched{"GET", kDownload, ""};
+  std::vector<FlowCase> cases;
+  for (const bool force : {false, true}) {
+    const auto with_force = [force](std::vector<std::string> rest) {
+      if (force) rest.push_back("--force");
+      return download(std::move(rest));
+    };
+    const std::string suffix = force ? ", with --force" : "";
+    cases.push_back({.name = "a new directory" + suffix,
+                     .args = with_force({"-o", "newdir/"}),
+                     .routes = {{"GET", kDownload, file_reply()}},
+                     .requests = {fetched},
+                     .out = "downloaded newdir/report.pdf (" + kBytes + ")\n",
+                     .check = leaves({{"newdir", "<dir>"}, {"newdir/report.pdf", kBody}})});
+    cases.push_back({.name = "a new directory with missing parents" + suffix,
+                     .args = with_force({"--output", "a/b/c/"}),
+                     .routes = {{"GET", kDownload, file_reply()}},
+                     .requests = {fetched},
+                     .out = "downloaded a/b/c/report.pdf (" + kBytes + ")\n",
+                     .check = leaves({{"a", "<dir>"},
+                                      {"a/b", "<dir>"},
+                                      {"a/b/c", "<dir>"},
+                                      {"a/b/c/report.pdf", kBody}})});
+    cases.push_back({.name = "no name from the service keeps the new directory only" + suffix,
+                     .args = with_force({"-o", "newdir/"}),
+                     .routes = {{"GET", kDownload, file_reply(std::nullopt)}},
+                     .requests = {fetched},
+                     .status = 1,
+                     .err = kNoName,
+                     .check = leaves({{"newdir", "<dir>"}})});
+    cases.push_back({.name = "a file where the directory should be: nothing is requested" + suffix,
+                     .args = with_force({"-o", "file/"}),
+                     .status = 1,
+                     .err = "Error: create directory file/\n\nCaused by:\n    Not a directory\n",
+                     .setup = with_files({{"file", "mine"}}),
+                     .check = leaves({{"file", "mine"}})});
+  }
+  cases.push_back({.name = "an existing directory with a trailing slash",
+                   .args = download({"-o", "docs/"}),
+                   .routes = {{"GET", kDownload, file_reply()}},
+                   .requests = {fetched},
+                   .out = "downloaded docs/report.pdf (" + kBytes + ")\n",
+                   .setup = with_files({{"docs", "<dir>"}}),
+                   .check = leaves({{"docs", "<dir>"}, {"docs/report.pdf", kBody}})});
+  run_flow_cases(cases);
+}
+
+// A download killed before its rename leaves its temporary file; the next download into that
+// directory removes the ones whose writer is gone, and nothing else.
+TEST(ProjectDocumentDownload, TemporaryFilesOfGoneDownloadsAreRemoved) {
+  const Expected fetched{"GET", kDownload, ""};
+  const pid_t gone = tessavorin::testing::gone_pid();
+  ASSERT_GT(gone, 0);
+  const auto temp = [](const std::string& id, auto writer) {
+    return fmt::format(".{}.download.{}", id, writer);
+  };
+  const Tree stale = {{temp("d1", gone), "stale"},
+                      {temp("other", gone), "stale"},
+                      {temp("a.b", gone), "stale"}};
+  // A live writer's file, and names, kinds and places that are not a gone download's.
+  const Tree others = {
+      {temp("d1", ::getpid()), "live"},
+      {"notes.txt", "mine"},
+      {"d1.download." + std::to_string(gone), "mine"},
+      {".download." + std::to_string(gone), "mine"},
+      {temp("d1", gone) + ".part", "mine"},
+      {temp("d1", "0"), "mine"},
+      {temp("d1", "99999999999999999999"), "mine"},
+      {temp("dir", gone), "<dir>"},
+      {temp("link", gone), "-> notes.txt"},
+  };
+  const auto merged = [](Tree a, const Tree& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+  };
+  // The same files inside `dir`.
+  const auto inside = [](const std::string& dir, const Tree& files) {
+    Tree out{{dir, "<dir>"}};
+    for (const auto& [name, content] : files) {
+      out[dir + "/" + name] = content;
+    }
+    return out;
+  };
+  const std::vector<FlowCase> cases = {
+      {.name = "in the current directory",
+       .args = download({}),
+       .routes = {{"GET", kDownload, file_reply()}},
+       .requests = {fetched},
+       .out = "downloaded ./report.pdf (" + kBytes + ")\n",
+       .setup = with_files(merged(stale, others)),
+       .check = leaves(merged(others, {{"report.pdf", kBody}}))},
+      {.name = "only in the target's directory",
+       .args = download({"-o", "out/x.pdf"}),
+       .routes = {{"GET", kDownload, file_reply()}},
+       .requests = {fetched},
+       .out = "downloaded out/x.pdf (" + kBytes + ")\n",
+       .setup = with_files(merged(stale, inside("out", stale))),
+       .check = leaves(merged(stale, {{"out", "<dir>"}, {"out/x.pdf", kBody}}))},
+      {.name = "also when the download then fails",
+       .args = download({}),
+       .routes = {{"GET", kDownload, Reply::api_error(404, "NOT_FOUND", "gone")}},
+       .requests = {fetched},
+       .status = 1,
+       .err = "Error: download document `d1`" + kGone,
+       .setup = with_files(merged(stale, others)),
+       .check = leaves(others)},
+      {.name = "not when writing to standard output",
+       .args = download({"-o", "-"}),
+       .routes = {{"GET", kDownload, file_reply()}},
+       .requests = {fetched},
+       .out = kBody,
+       .err = "wrote " + kBytes + " to stdout\n",
+       .setup = with_files(stale),
+       .check = leaves(stale)},
   };
   run_flow_cases(cases);
 }

@@ -75,6 +75,15 @@ std::ostream& operator<<(std::ostream& os, const RunResult& result) {
 
 void PrintTo(const RunResult& result, std::ostream* os) { *os << result; }
 
+pid_t gone_pid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  EXPECT_GT(child, 0) << "fork: " << std::strerror(errno);
+  while (child > 0 && ::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return child;
+}
+
 std::string toml_string(std::string_view text) {
   std::string out = "\"";
   for (unsigned char c : text) {

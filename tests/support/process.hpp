@@ -2,6 +2,8 @@
 // Runs the built program (or any executable) as a child process in a clean environment with a
 // private temporary HOME and configuration directory.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -126,6 +128,10 @@ class Cli {
   std::map<std::string, LoggedProfile> logins_;
   std::optional<std::string> active_profile_;
 };
+
+// The id of a process that has ended and been reaped: a writer that is gone. Nothing else gets
+// this id until the system wraps around its process ids.
+pid_t gone_pid();
 
 // The TOML forms the program writes: a basic string, and a key (bare when it may be).
 std::string toml_string(std::string_view text);

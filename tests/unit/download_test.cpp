@@ -13,6 +13,8 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -315,6 +317,38 @@ TEST_F(DownloadSinkTest, RenameNoReplaceRefusesAnExistingTarget) {
   EXPECT_EQ(tessavorin::detail::rename_no_replace(from, to), 0);
   EXPECT_EQ(read_file(to), "new");
   EXPECT_FALSE(fs::exists(from));
+}
+
+// Only the names a download's temporary file can have are taken for one: the writer's pid must
+// be the whole last part, decimal and above 0.
+TEST(DownloadTempName, WriterIsThePidAfterTheMarker) {
+  const std::vector<std::pair<std::string, std::optional<pid_t>>> cases = {
+      {".d1.download.123", 123},
+      {".a_b_c.download.7", 7},
+      {".a.b.download.42", 42},                // the id part may hold dots
+      {".x.download.download.9", 9},
+      {".download.download.5", 5},
+      {".d1.download.2147483647", 2147483647},
+      {".d1.download.0", std::nullopt},
+      {".d1.download.-5", std::nullopt},
+      {".d1.download.+5", std::nullopt},
+      {".d1.download.", std::nullopt},
+      {".d1.download.12a", std::nullopt},
+      {".d1.download.12 ", std::nullopt},
+      {".d1.download.123.part", std::nullopt},
+      {".d1.download.2147483648", std::nullopt},  // beyond any pid
+      {".d1.download.99999999999999999999", std::nullopt},
+      {"d1.download.123", std::nullopt},           // no leading dot
+      {".download.123", std::nullopt},             // nothing before the marker
+      {".d1.downloads.123", std::nullopt},
+      {".d1.tmp.123", std::nullopt},
+      {".config.toml.123.0badf00d.tmp", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [name, writer] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(tessavorin::detail::download_temp_writer(name), writer);
+  }
 }
 
 TEST_F(DownloadSinkTest, EmptyOutputIsRefusedBeforeAnythingIsCreated) {

@@ -112,6 +112,15 @@ TEST(LibraryUploadPlan, ChecksInOrderAndComputesOffsets) {
       {"URLs before sizes",
        {{"upload_id", "u"}, {"part_items", {part(1, 1), part(2, 1, "")}}},
        "a part is missing its upload URL"},
+      {"URLs before empty parts",
+       {{"upload_id", "u"}, {"part_items", {part(1, 0), part(2, 10, "")}}},
+       "a part is missing its upload URL"},
+      {"an empty part among full ones",
+       {{"upload_id", "u"}, {"part_items", {part(1, 4), part(2, 0), part(3, 6)}}},
+       "part 2 is empty (0 bytes)"},
+      {"empty parts before sizes",
+       {{"upload_id", "u"}, {"part_items", {part(1, 0)}}},
+       "part 1 is empty (0 bytes)"},
       {"sizes before URL schemes",
        {{"upload_id", "u"}, {"part_items", {part(1, 9, "file:///etc/passwd")}}},
        "parts total 9 bytes but the file is 10 bytes"},
@@ -135,6 +144,47 @@ TEST(LibraryUploadPlan, ChecksInOrderAndComputesOffsets) {
       EXPECT_EQ(plan->parts[0].offset, 0u);
       EXPECT_EQ(plan->parts[1].offset, 4u);
       EXPECT_EQ(plan->parts[1].upload_url, "http://h/2");
+    } else {
+      ASSERT_FALSE(plan);
+      EXPECT_EQ(plan.error().message(),
+                "upload session for f.bin returned an unusable part plan: " + c.reason);
+    }
+  }
+}
+
+// Plans of `count` parts, each of `part_size` bytes, numbered 1, 2, … unless `number` is set.
+TEST(LibraryUploadPlan, PartCountLimitAndEmptyParts) {
+  struct Case {
+    std::string name;
+    std::size_t count;
+    std::uint64_t part_size;
+    std::uint64_t file_size;
+    std::string reason;  // empty: the plan is usable
+    std::optional<std::uint64_t> number = std::nullopt;
+  };
+  const std::vector<Case> cases = {
+      {"the most parts allowed", kMaxUploadParts, 1, kMaxUploadParts, ""},
+      {"one part more", kMaxUploadParts + 1, 1, kMaxUploadParts + 1,
+       "plan has 10001 parts; at most 10000 are allowed"},
+      {"many empty parts of a small file", 200000, 0, 10,
+       "plan has 200000 parts; at most 10000 are allowed"},
+      {"the count before the numbering", kMaxUploadParts + 1, 1, kMaxUploadParts + 1,
+       "plan has 10001 parts; at most 10000 are allowed", 7},
+      {"an empty part of an empty file", 1, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json items = Json::array();
+    for (std::size_t i = 1; i <= c.count; ++i) {
+      items.push_back(Json{{"number", c.number.value_or(i)},
+                           {"size", c.part_size},
+                           {"upload_url", "https://s.example/p"}});
+    }
+    auto plan = check_part_plan("f.bin", Json{{"upload_id", "u"}, {"part_items", items}},
+                                c.file_size);
+    if (c.reason.empty()) {
+      ASSERT_TRUE(plan) << plan.error().message();
+      EXPECT_EQ(plan->parts.size(), c.count);
     } else {
       ASSERT_FALSE(plan);
       EXPECT_EQ(plan.error().message(),

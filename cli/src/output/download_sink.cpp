@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "client/content_disposition.hpp"
+#include "support/stale_temps.hpp"
 
 namespace tessavorin {
 
@@ -64,6 +65,13 @@ int create_exclusive(const std::filesystem::path& path, int& fd) {
 
 namespace detail {
 
+std::optional<pid_t> download_temp_writer(std::string_view name) {
+  constexpr std::string_view kMarker = ".download.";
+  const auto at = name.rfind(kMarker);
+  if (!name.starts_with('.') || at == std::string_view::npos || at == 0) return std::nullopt;
+  return parse_pid(name.substr(at + kMarker.size()));
+}
+
 int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -103,7 +111,9 @@ Result<DownloadSink> DownloadSink::open(const std::optional<std::string>& output
   if (!output) {
     sink.mode_ = Mode::kDirectory;
     sink.directory_ = ".";
-  } else if (is_directory(*output)) {
+  } else if (output->ends_with('/') || is_directory(*output)) {
+    // A trailing "/" can only name a directory: one that does not exist yet is created below,
+    // rather than taken for a file that could never be written there.
     sink.mode_ = Mode::kDirectory;
     sink.directory_ = *output;
   } else {
@@ -117,9 +127,12 @@ Result<DownloadSink> DownloadSink::open(const std::optional<std::string>& output
   std::error_code ec;
   std::filesystem::create_directories(sink.directory_, ec);
   if (ec) {
+    // "exists" here means something that is not a directory is in the way (`-o file/`).
+    const int err = ec.value() == EEXIST ? ENOTDIR : ec.value();
     return std::unexpected(
-        os_failure(ec.value(), fmt::format("create directory {}", path_text(sink.directory_))));
+        os_failure(err, fmt::format("create directory {}", path_text(sink.directory_))));
   }
+  remove_stale_temps(sink.directory_, detail::download_temp_writer);
 
   sink.temp_path_ =
       sink.directory_ / fmt::format(".{}.download.{}", safe_file_name(id), ::getpid());

@@ -4,12 +4,16 @@
 // A file on disk is written to a temporary file ".{id}.download.{pid}" in the destination
 // directory and renamed into place only when complete, so the target never holds a partial
 // file. The temporary file is created exclusively (an entry already at its name is unlinked,
-// never followed or truncated). Without --force an existing target is never replaced, even one
-// that appeared during the transfer. "-" streams to standard output instead.
+// never followed or truncated). A run killed before its rename leaves its temporary file
+// behind; the next download into that directory removes those of writers that are gone. Without
+// --force an existing target is never replaced, even one that appeared during the transfer. "-"
+// streams to standard output instead.
 //
 // Use: open() before the request, write() every chunk of the body (the callback of
 // fetch_download), then commit() with the server's file name. Destroying an uncommitted sink
 // removes its temporary file.
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -29,18 +33,20 @@ class DownloadSink {
  public:
   enum class Mode {
     kStdout,     // `--output -`
-    kDirectory,  // no output, or an existing directory: the name comes from the server
+    kDirectory,  // no output, an existing directory or a path ending in "/": the name comes
+                 // from the server
     kFile,       // any other output: the target is the output itself
   };
 
   // Chooses the destination from `output` and prepares it: an empty text is refused
   // (kEmptyOutputMessage) before anything is created; exactly "-" is standard output;
-  // absent is the current directory; a path that is a directory (links followed) is that
-  // directory; anything else names the target file. In file mode without `force` an existing
-  // target fails with "{} already exists; pass --force to overwrite it" before anything is
-  // created. Then the destination directory is created with its parents ("create directory
-  // {}") and the temporary file named from safe_file_name(`id`) and the process id ("create
-  // {}").
+  // absent is the current directory; a path that is a directory (links followed), or that ends
+  // in "/" whether it exists or not, is that directory; anything else names the target file. In
+  // file mode without `force` an existing target fails with "{} already exists; pass --force to
+  // overwrite it" before anything is created. Then the destination directory is created with
+  // its parents ("create directory {}"), the stale temporary files of downloads in it are
+  // removed, and the temporary file named from safe_file_name(`id`) and the process id is
+  // created ("create {}").
   static Result<DownloadSink> open(const std::optional<std::string>& output, std::string_view id,
                                    bool force);
 
@@ -90,6 +96,10 @@ class DownloadSink {
 std::string path_text(const std::filesystem::path& path);
 
 namespace detail {
+// The writer's process id when `name` is that of a download's temporary file,
+// ".{something}.download.{pid}" with a decimal pid above 0; else nothing.
+std::optional<pid_t> download_temp_writer(std::string_view name);
+
 // Renames `from` to `to` only when nothing is at `to` (a dangling link counts as something):
 // an atomic no-replace rename where the system has one, else a hard link and an unlink.
 // Returns 0 or the errno value; EEXIST when `to` exists.

@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
-#include <csignal>
 #include <random>
 #include <system_error>
 
@@ -16,6 +14,7 @@
 
 #include <toml++/toml.h>
 
+#include "support/stale_temps.hpp"
 #include "support/text.hpp"
 
 namespace tessavorin {
@@ -284,33 +283,15 @@ std::optional<pid_t> temp_writer(std::string_view name, std::string_view prefix)
   if (dot == std::string_view::npos || dot + 1 == middle.size()) return std::nullopt;
   auto is_hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
   if (!std::ranges::all_of(middle.substr(dot + 1), is_hex)) return std::nullopt;
-  pid_t pid = 0;
-  const char* end = middle.data() + dot;
-  auto [stop, error] = std::from_chars(middle.data(), end, pid);
-  if (error != std::errc() || stop != end || pid <= 0) return std::nullopt;
-  return pid;
+  return parse_pid(middle.substr(0, dot));
 }
 
-// Whether a process with this id exists: signal 0 checks without sending anything, and a
-// process of another user (EPERM) exists too.
-bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
-
-// Removes the temporary files of `target` whose writer is gone: a run stopped between creating
-// one and renaming it leaves it behind for good, and one of credentials.toml holds a key. A
-// file whose writer still runs is left to it. Failures are ignored: this only tidies up.
-void remove_stale_temps(const fs::path& target) {
+// Removes the temporary files of `target` whose writer is gone (one of credentials.toml holds a
+// key).
+void remove_stale_config_temps(const fs::path& target) {
   const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   const std::string prefix = temp_prefix(target);
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    auto writer = temp_writer(name, prefix);
-    if (!writer || process_exists(*writer)) continue;
-    struct stat status {};
-    if (::lstat(it->path().c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-      ::unlink(it->path().c_str());
-    }
-  }
+  remove_stale_temps(dir, [&](std::string_view name) { return temp_writer(name, prefix); });
 }
 
 // Opens a new, uniquely named file beside `target` with `mode` (before the umask).
@@ -334,7 +315,7 @@ int create_temp_beside(const fs::path& target, mode_t mode, fs::path& temp) {
 CoreResult<void> replace_file(const fs::path& path, std::string_view content, mode_t mode,
                               bool force_mode) {
   fs::path target = write_target(path);
-  remove_stale_temps(target);
+  remove_stale_config_temps(target);
   struct stat existing {};
   bool exists = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
 

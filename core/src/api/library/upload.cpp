@@ -160,6 +160,10 @@ CoreResult<PartPlan> check_part_plan(const std::filesystem::path& path,
   if (items == nullptr || !items->is_array() || items->empty()) {
     return unusable("plan contains no parts");
   }
+  if (items->size() > kMaxUploadParts) {
+    return unusable(
+        fmt::format("plan has {} parts; at most {} are allowed", items->size(), kMaxUploadParts));
+  }
   plan.parts.reserve(items->size());
   for (const auto& item : *items) {
     PlannedPart part;
@@ -177,6 +181,11 @@ CoreResult<PartPlan> check_part_plan(const std::filesystem::path& path,
   }
   for (const auto& part : plan.parts) {
     if (part.upload_url.empty()) return unusable("a part is missing its upload URL");
+  }
+  if (file_size > 0) {
+    for (const auto& part : plan.parts) {
+      if (part.size == 0) return unusable(fmt::format("part {} is empty (0 bytes)", part.number));
+    }
   }
   // Offsets, and the total without overflow: a sum past 2^64 cannot be the file's size.
   __extension__ using Total = unsigned __int128;

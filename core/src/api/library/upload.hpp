@@ -10,6 +10,7 @@
 // never sent anything but the part, and appear in logs and errors only redacted.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,7 +31,9 @@ inline constexpr std::uint32_t kPartUploadMaxAttempts = 4;
 // The wait before a part's second attempt; it doubles before each further one.
 inline constexpr std::chrono::milliseconds kPartRetryInitialDelay{500};
 inline constexpr std::string_view kPartContentType = "application/octet-stream";
-
+// The most parts a plan may have: the usual limit of object storage's multipart uploads. A
+// larger plan cannot be completed there, and would only cost a request for each part first.
+inline constexpr std::size_t kMaxUploadParts = 10000;
 
 // One part of a checked plan: where its bytes lie in the file and where they go.
 struct PlannedPart {
@@ -46,9 +49,10 @@ struct PartPlan {
 };
 
 // Checks a decoded `UploadSession` against the file size, failing with `UploadPlan` and the
-// reason of the first check that fails: no upload id, no parts, numbers that are not 1, 2, 3…
-// in order, an empty upload URL, sizes that do not add up to the file size, and an upload URL
-// that is not an absolute http or https URL (so that no part is sent when one cannot be).
+// reason of the first check that fails: no upload id, no parts, more than kMaxUploadParts
+// parts, numbers that are not 1, 2, 3… in order, an empty upload URL, a part of no bytes (of a
+// file that has some), sizes that do not add up to the file size, and an upload URL that is not
+// an absolute http or https URL (so that no part is sent when one cannot be).
 CoreResult<PartPlan> check_part_plan(const std::filesystem::path& path,
                                      const record::Json& session, std::uint64_t file_size);
 
