@@ -618,7 +618,7 @@ TEST(RouterStreams, PrintedAsTheyArrive) {
            "\n\nCaused by:\n"},
       {"a long error event without a message is quoted cut",
        {"messages", "hi", "--model", "c", "--stream"},
-       kMessages,
+       kRouterMessages,
        stream_of({long_error}),
        1,
        "",
