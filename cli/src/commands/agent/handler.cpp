@@ -8,7 +8,7 @@
 
 #include "api/agents/a2a/error.hpp"
 #include "api/agents/agents.hpp"
-#include "client/paging.hpp"
+#include "api/common/calls.hpp"
 #include "commands/agent/agent_command.hpp"
 #include "commands/agent/config_file.hpp"
 #include "config/client_setup.hpp"
