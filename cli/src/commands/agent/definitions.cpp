@@ -7,6 +7,7 @@
 #include "tree/paging_args.hpp"
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
+#include "tree/workspace_arg.hpp"
 
 namespace tessavorin {
 
@@ -19,11 +20,7 @@ constexpr Arg kNameFuzzyArg =
     Arg::option("name_fuzzy").long_name("name").help("Fuzzy filter by agent name (partial match)");
 
 // `--workspace` of the commands that act on an agent bound in a workspace.
-constexpr Arg kBoundWorkspaceArg =
-    Arg::option("workspace")
-        .help("Workspace the agent is bound in")
-        .long_help("Workspace the agent is bound in.\n\nDefaults to the workspace remembered by "
-                   "`workspace use`.");
+constexpr Arg kBoundWorkspaceArg = workspace_arg<"Workspace the agent is bound in">();
 
 constexpr Arg kListArgs[] = {kPageSizeArg, kContinuationTokenArg, kNameFuzzyArg};
 
@@ -113,25 +110,16 @@ constexpr Command kVersionSubcommands[] = {
 
 constexpr Arg kBindArgs[] = {
     Arg::positional("agent_id").required().help("Agent id to bind"),
-    Arg::option("workspace")
-        .help("Workspace to bind the agent into")
-        .long_help("Workspace to bind the agent into.\n\nDefaults to the workspace remembered by "
-                   "`workspace use`."),
+    workspace_arg<"Workspace to bind the agent into">(),
 };
 
 constexpr Arg kUnbindArgs[] = {
     Arg::positional("agent_id").required().help("Agent id to unbind"),
-    Arg::option("workspace")
-        .help("Workspace to remove the agent from")
-        .long_help("Workspace to remove the agent from.\n\nDefaults to the workspace remembered "
-                   "by `workspace use`."),
+    workspace_arg<"Workspace to remove the agent from">(),
 };
 
 constexpr Arg kBindingsArgs[] = {
-    Arg::option("workspace")
-        .help("Workspace whose bindings to list")
-        .long_help("Workspace whose bindings to list.\n\nDefaults to the workspace remembered by "
-                   "`workspace use`."),
+    workspace_arg<"Workspace whose bindings to list">(),
     kPageSizeArg,
     kContinuationTokenArg,
     kNameFuzzyArg,

@@ -6,6 +6,7 @@
 #include "tree/paging_args.hpp"
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
+#include "tree/workspace_arg.hpp"
 
 namespace tessavorin {
 
@@ -15,10 +16,7 @@ using args::Arg;
 using args::Command;
 
 constexpr Arg kListArgs[] = {
-    Arg::option("workspace")
-        .help("Workspace whose boundaries to list")
-        .long_help("Workspace whose boundaries to list.\n\nDefaults to the workspace remembered by "
-                   "`workspace use`."),
+    workspace_arg<"Workspace whose boundaries to list">(),
     kPageSize100Arg,
     kContinuationTokenArg,
     Arg::option("name_fuzzy")
@@ -27,10 +25,7 @@ constexpr Arg kListArgs[] = {
 };
 
 constexpr Arg kCreateArgs[] = {
-    Arg::option("workspace")
-        .help("Workspace the boundary belongs to. Cannot be changed later")
-        .long_help("Workspace the boundary belongs to. Cannot be changed later.\n\nDefaults to the "
-                   "workspace remembered by `workspace use`."),
+    workspace_arg<"Workspace the boundary belongs to. Cannot be changed later">(),
     Arg::option("name").required().parser(args::with<parse_boundary_name>()).help("Display name"),
     Arg::option("custom_id")
         .parser(args::with<parse_trimmed_text>())

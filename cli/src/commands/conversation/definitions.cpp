@@ -9,6 +9,7 @@
 #include "tree/text_parsers.hpp"
 #include "tree/value_enums.hpp"
 #include "tree/wait_args.hpp"
+#include "tree/workspace_arg.hpp"
 
 namespace tessavorin {
 
@@ -24,12 +25,7 @@ constexpr Arg kMetadataArg = Arg::option("metadata")
                                  .help("Metadata entry, repeatable (`--metadata key=value`)");
 
 // `--workspace` of the subcommands that address one conversation.
-constexpr Arg kOwnerWorkspaceArg =
-    Arg::option("workspace")
-        .help("Workspace id that owns the conversation")
-        .long_help(
-            "Workspace id that owns the conversation.\n\nDefaults to the workspace "
-            "remembered by `workspace use`.");
+constexpr Arg kOwnerWorkspaceArg = workspace_arg<"Workspace id that owns the conversation">();
 constexpr Arg kIdArg = Arg::positional("id").required().help(
     "Conversation id (or custom_id when `--by-custom-id` is set)");
 constexpr Arg kByCustomIdArg =
@@ -38,10 +34,7 @@ constexpr Arg kConversationByCustomIdArg =
     Arg::flag("by_custom_id").help("Treat the positional argument as the conversation's custom_id");
 
 constexpr Arg kCreateArgs[] = {
-    Arg::option("workspace")
-        .help("Workspace id to create the conversation in")
-        .long_help("Workspace id to create the conversation in.\n\nDefaults to the workspace "
-                   "remembered by `workspace use`."),
+    workspace_arg<"Workspace id to create the conversation in">(),
     Arg::option("custom_id")
         .required()
         .help("Caller-defined id. Must be unique within the project"),
@@ -63,10 +56,7 @@ constexpr Arg kCreateArgs[] = {
 };
 
 constexpr Arg kListArgs[] = {
-    Arg::option("workspace")
-        .help("Workspace id that owns the conversations")
-        .long_help("Workspace id that owns the conversations.\n\nDefaults to the workspace "
-                   "remembered by `workspace use`."),
+    workspace_arg<"Workspace id that owns the conversations">(),
     kPageSizeArg,
     kContinuationTokenArg,
 };

@@ -13,6 +13,7 @@
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
 #include "tree/value_enums.hpp"
+#include "tree/workspace_arg.hpp"
 
 namespace tessavorin {
 
@@ -23,11 +24,7 @@ using args::Command;
 
 // The scope group, declared ahead of a scoped subcommand's own arguments.
 constexpr Arg kScopeArgs[] = {
-    Arg::option("workspace")
-        .value_name("WORKSPACE")
-        .help("Workspace id the scope belongs to")
-        .long_help("Workspace id the scope belongs to.\n\nDefaults to the workspace remembered by "
-                   "`workspace use`."),
+    workspace_arg<"Workspace id the scope belongs to">(),
     Arg::option("actor")
         .value_name("ACTOR_ID")
         .help("Address this actor's memory. Exactly one of --actor / --project / --agent"),
@@ -91,11 +88,7 @@ constexpr Arg kUpdateOwnArgs[] = {
 constexpr auto kUpdateArgs = with_scope(kUpdateOwnArgs);
 
 constexpr Arg kListArgs[] = {
-    Arg::option("workspace")
-        .value_name("WORKSPACE")
-        .help("Workspace id to list in")
-        .long_help("Workspace id to list in.\n\nDefaults to the workspace remembered by "
-                   "`workspace use`."),
+    workspace_arg<"Workspace id to list in">(),
     Arg::option("actors")
         .value_name("IDS")
         .parser(args::with<parse_comma_list>())

@@ -7,6 +7,7 @@
 #include "tree/paging_args.hpp"
 #include "tree/text_parsers.hpp"
 #include "tree/wait_args.hpp"
+#include "tree/workspace_arg.hpp"
 
 namespace tessavorin {
 
@@ -16,11 +17,7 @@ using args::Arg;
 using args::Command;
 
 // Every subcommand begins with these two; `--project` gets each subcommand's own help.
-constexpr Arg kWorkspaceArg =
-    Arg::option("workspace")
-        .help("Workspace id that owns the project")
-        .long_help("Workspace id that owns the project.\n\nDefaults to the workspace remembered "
-                   "by `workspace use`.");
+constexpr Arg kWorkspaceArg = workspace_arg<"Workspace id that owns the project">();
 constexpr Arg kProjectArg = Arg::option("project").required();
 
 constexpr Arg kDocumentIdArg =

@@ -6,6 +6,7 @@
 #include "commands/search/search_command.hpp"
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
+#include "tree/workspace_arg.hpp"
 
 namespace tessavorin {
 
@@ -20,11 +21,7 @@ constexpr Arg kSearchArgs[] = {
         .required()
         .parser(args::with<parse_trimmed_text>())
         .help("Natural language query"),
-    Arg::option("workspace")
-        .value_name("WORKSPACE")
-        .help("Workspace id to search in")
-        .long_help("Workspace id to search in.\n\nDefaults to the workspace remembered by "
-                   "`workspace use`."),
+    workspace_arg<"Workspace id to search in">(),
     Arg::option("projects")
         .value_name("IDS")
         .parser(args::with<parse_comma_list>())
