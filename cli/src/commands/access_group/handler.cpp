@@ -9,7 +9,6 @@
 
 #include "api/access_groups/access_groups.hpp"
 #include "commands/access_group/access_group_command.hpp"
-#include "commands/scope_input/scope_input.hpp"
 #include "config/client_setup.hpp"
 #include "output/json_output.hpp"
 #include "output/notes.hpp"

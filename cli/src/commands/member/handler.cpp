@@ -9,7 +9,6 @@
 
 #include "api/members/members.hpp"
 #include "commands/member/member_command.hpp"
-#include "commands/scope_input/scope_input.hpp"
 #include "config/client_setup.hpp"
 #include "output/json_output.hpp"
 #include "output/notes.hpp"

@@ -8,7 +8,6 @@
 
 #include "api/roles/roles.hpp"
 #include "commands/role/role_command.hpp"
-#include "commands/scope_input/scope_input.hpp"
 #include "config/client_setup.hpp"
 #include "output/json_output.hpp"
 #include "output/notes.hpp"
