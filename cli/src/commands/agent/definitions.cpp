@@ -1,8 +1,14 @@
 // The definitions of the `agent` subcommands, `agent version` and `agent task` included.
 
 #include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include "commands/agent/agent_command.hpp"
+#include "support/text.hpp"
 #include "tree/value_enums.hpp"
 #include "tree/paging_args.hpp"
 #include "tree/structured_parsers.hpp"
@@ -10,6 +16,24 @@
 #include "tree/workspace_arg.hpp"
 
 namespace tessavorin {
+
+std::expected<VersionSelector, std::string> parse_version_selector(std::string_view text) {
+  auto refuse = [&] {
+    return std::unexpected(fmt::format("expected `latest` or a version number, found `{}`", text));
+  };
+  auto word = text::trim(text);
+  if (text::equals_ignore_ascii_case(word, "latest")) return VersionSelector::latest();
+  if (word.starts_with('+')) word.remove_prefix(1);
+  if (word.empty()) return refuse();
+  std::uint64_t number = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return refuse();
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (number > (UINT64_MAX - digit) / 10) return refuse();
+    number = number * 10 + digit;
+  }
+  return VersionSelector::of(number);
+}
 
 namespace {
 

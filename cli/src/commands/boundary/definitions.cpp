@@ -1,14 +1,27 @@
 // The definitions of the `boundary` subcommands.
 
 #include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
 
 #include "commands/boundary/boundary_command.hpp"
+#include "support/text.hpp"
 #include "tree/paging_args.hpp"
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
 #include "tree/workspace_arg.hpp"
 
 namespace tessavorin {
+
+std::expected<std::string, std::string> parse_clearable_id(std::string_view text) {
+  auto trimmed = text::trim(text);
+  if (trimmed.empty()) {
+    return std::unexpected(
+        std::string("must not be empty; use the matching --clear-* flag to remove it"));
+  }
+  return std::string(trimmed);
+}
 
 namespace {
 
@@ -26,7 +39,10 @@ constexpr Arg kListArgs[] = {
 
 constexpr Arg kCreateArgs[] = {
     workspace_arg<"Workspace the boundary belongs to. Cannot be changed later">(),
-    Arg::option("name").required().parser(args::with<parse_boundary_name>()).help("Display name"),
+    Arg::option("name")
+        .required()
+        .parser(args::with<parse_bounded_text_n<255>>())
+        .help("Display name"),
     Arg::option("custom_id")
         .parser(args::with<parse_trimmed_text>())
         .help("Caller-defined id, unique within the workspace"),
@@ -54,7 +70,7 @@ constexpr Arg kGetArgs[] = {
 
 constexpr Arg kUpdateArgs[] = {
     Arg::positional("id").required().parser(args::with<parse_trimmed_text>()).help("Boundary id"),
-    Arg::option("name").parser(args::with<parse_boundary_name>()).help("New display name"),
+    Arg::option("name").parser(args::with<parse_bounded_text_n<255>>()).help("New display name"),
     Arg::option("projects")
         .value_name("IDS")
         .parser(args::with<parse_comma_list>())

@@ -1,9 +1,15 @@
 // The definitions of the `conversation` subcommands.
 
 #include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "commands/conversation/conversation_command.hpp"
-#include "tree/defaults.hpp"
+#include "support/text.hpp"
 #include "tree/paging_args.hpp"
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
@@ -13,10 +19,25 @@
 
 namespace tessavorin {
 
+std::expected<std::pair<std::string, std::string>, std::string> parse_metadata_pair(
+    std::string_view text) {
+  const auto parts = split_at_equals(text);
+  if (!parts) return std::unexpected(fmt::format("expected `key=value`, found `{}`", text));
+  const auto key = text::trim(parts->first);
+  if (key.empty()) {
+    return std::unexpected(fmt::format("metadata key must not be empty in `{}`", text));
+  }
+  return std::pair{std::string(key), std::string(parts->second)};
+}
+
 namespace {
 
 using args::Arg;
 using args::Command;
+
+// The default of `message append --timeout` (seconds to keep polling with `--wait`), as the
+// engine reads it: shown in help and parsed as if typed when the option is left out.
+constexpr std::string_view kDefaultAppendTimeoutSecs = "600";
 
 constexpr Arg kMetadataArg = Arg::option("metadata")
                                  .value_name("KEY=VALUE")
@@ -42,7 +63,7 @@ constexpr Arg kCreateArgs[] = {
         "Project scope this conversation may read from and write to"),
     Arg::option("name").help("Conversation title"),
     Arg::option("kind")
-        .parser(args::one_of<&parse_conversation_kind>(kEngineWords<ConversationKind>))
+        .parser(value_enum_parser<ConversationKind>())
         .default_value(value_name(ConversationKind::Direct))
         .help("Whether the conversation is DIRECT or GROUP"),
     Arg::option("actors")

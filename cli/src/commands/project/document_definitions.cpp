@@ -1,9 +1,9 @@
 // The definitions of the `project document` subcommands.
 
 #include <cstdint>
+#include <string_view>
 
 #include "commands/project/document_command.hpp"
-#include "tree/defaults.hpp"
 #include "tree/paging_args.hpp"
 #include "tree/text_parsers.hpp"
 #include "tree/wait_args.hpp"
@@ -15,6 +15,12 @@ namespace {
 
 using args::Arg;
 using args::Command;
+
+// The defaults of `import`, as the engine reads them: shown in help and parsed as if typed when
+// the option is left out. `--max-files`: most files one invocation may import; `--timeout`:
+// seconds to keep polling with `--wait`.
+constexpr std::string_view kDefaultImportMaxFiles = "500";
+constexpr std::string_view kDefaultImportTimeoutSecs = "600";
 
 // Every subcommand begins with these two; `--project` gets each subcommand's own help.
 constexpr Arg kWorkspaceArg = workspace_arg<"Workspace id that owns the project">();
