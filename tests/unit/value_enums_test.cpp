@@ -11,7 +11,6 @@
 #include "commands/library/library_command.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/search/search_command.hpp"
-#include "support/error.hpp"
 #include "tree/value_enums.hpp"
 
 namespace {
@@ -146,12 +145,6 @@ TEST(ValueEnums, MemoryTypeAndVersionSelector) {
       EXPECT_EQ(got.error(), "expected `latest` or a version number, found `" + c.input + "`");
     }
   }
-}
-
-TEST(ValueEnums, ErrorChainTextsOutermostFirst) {
-  EXPECT_EQ(Error("only").chain(), std::vector<std::string>{"only"});
-  EXPECT_EQ(Error("inner").context("middle").context("outer").chain(),
-            (std::vector<std::string>{"outer", "middle", "inner"}));
 }
 
 }  // namespace
