@@ -8,10 +8,10 @@
 
 #include "args/parser.hpp"
 #include "commands/cli_command.hpp"
-#include "dispatch.hpp"
+#include "commands/dispatch.hpp"
+#include "commands/root.hpp"
 #include "support/log.hpp"
 #include "support/text.hpp"
-#include "tree/root.hpp"
 
 namespace tessavorin {
 

@@ -7,7 +7,7 @@
 
 #include "args/parser.hpp"
 #include "commands/cli_command.hpp"
-#include "tree/root.hpp"
+#include "commands/root.hpp"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "api/common/calls.hpp"
 #include "client/api_client.hpp"
 #include "client/download.hpp"
 #include "client/paging.hpp"

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "args/parser.hpp"
+#include "commands/root.hpp"
 #include "commands/router/body.hpp"
 #include "commands/router/router_command.hpp"
 #include "commands/router/stream.hpp"
 #include "tests/unit/command_line.hpp"
-#include "tree/root.hpp"
 
 namespace {
 

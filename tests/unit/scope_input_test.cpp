@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "api/scopes/scopes.hpp"
-#include "commands/scope_input/scope_input.hpp"
+#include "tree/scope_set.hpp"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "args/parser.hpp"
 #include "commands/agent_skills/skill_bundle.hpp"
 #include "commands/cli_command.hpp"
+#include "commands/root.hpp"
 #include "support/text.hpp"
-#include "tree/root.hpp"
 
 namespace tessavorin {
 namespace {

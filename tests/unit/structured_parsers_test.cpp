@@ -3,6 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "commands/access_group/access_group_command.hpp"
+#include "commands/conversation/conversation_command.hpp"
+#include "commands/fact/fact_command.hpp"
+#include "commands/library/library_command.hpp"
+#include "commands/search/search_command.hpp"
+#include "commands/usage/usage_command.hpp"
 #include "support/text.hpp"
 #include "tree/structured_parsers.hpp"
 

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "commands/boundary/boundary_command.hpp"
+#include "commands/fact/fact_command.hpp"
+#include "commands/workspace/workspace_command.hpp"
 #include "tree/text_parsers.hpp"
 
 namespace {
@@ -59,10 +62,11 @@ TEST(TextParsers, AcceptsNormalisesAndRefusesWithExactMessages) {
       // A letter with a combining mark is two characters.
       bad(P(parse_bounded_text_n<1>), "e\u0301", "must be at most 1 characters, got 2"),
 
-      ok(P(parse_boundary_name), " b ", " b "),
-      ok(P(parse_boundary_name), repeat("a", 255), repeat("a", 255)),
-      bad(P(parse_boundary_name), repeat("a", 256), "must be at most 255 characters, got 256"),
-      bad(P(parse_boundary_name), " ", "must not be empty"),
+      ok(P(parse_bounded_text_n<255>), " b ", " b "),
+      ok(P(parse_bounded_text_n<255>), repeat("a", 255), repeat("a", 255)),
+      bad(P(parse_bounded_text_n<255>), repeat("a", 256),
+          "must be at most 255 characters, got 256"),
+      bad(P(parse_bounded_text_n<255>), " ", "must not be empty"),
 
       // Display names have no blank test, only a character range.
       ok(P(parse_display_name), "   ", "   "),

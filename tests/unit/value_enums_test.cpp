@@ -3,6 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "commands/access/access_command.hpp"
+#include "commands/agent/agent_command.hpp"
+#include "commands/agent_skills/agent_skills_command.hpp"
+#include "commands/conversation/conversation_command.hpp"
+#include "commands/fact/fact_command.hpp"
+#include "commands/library/library_command.hpp"
+#include "commands/router/router_command.hpp"
+#include "commands/search/search_command.hpp"
 #include "tree/value_enums.hpp"
 
 namespace {
@@ -51,49 +59,49 @@ TEST(ValueEnums, WordsMatchExactly) {
   };
   const std::string on_conflict_list = "possible values: rename, deny, overwrite, replace";
   const Case cases[] = {
-      {"rename", as_int(parse_on_conflict("rename")), 0},
-      {"replace", as_int(parse_on_conflict("replace")), 3},
-      {"Rename", as_int(parse_on_conflict("Rename")), std::unexpected(on_conflict_list)},
-      {" rename", as_int(parse_on_conflict(" rename")), std::unexpected(on_conflict_list)},
-      {"", as_int(parse_on_conflict("")), std::unexpected(on_conflict_list)},
-      {"DIRECT", as_int(parse_conversation_kind("DIRECT")), 0},
-      {"direct", as_int(parse_conversation_kind("direct")),
+      {"rename", as_int(parse_value_enum<OnConflict>("rename")), 0},
+      {"replace", as_int(parse_value_enum<OnConflict>("replace")), 3},
+      {"Rename", as_int(parse_value_enum<OnConflict>("Rename")), std::unexpected(on_conflict_list)},
+      {" rename", as_int(parse_value_enum<OnConflict>(" rename")),
+       std::unexpected(on_conflict_list)},
+      {"", as_int(parse_value_enum<OnConflict>("")), std::unexpected(on_conflict_list)},
+      {"DIRECT", as_int(parse_value_enum<ConversationKind>("DIRECT")), 0},
+      {"direct", as_int(parse_value_enum<ConversationKind>("direct")),
        std::unexpected(std::string("possible values: DIRECT, GROUP"))},
-      {"keep-fact", as_int(parse_conflict_strategy("keep-fact")),
+      {"keep-fact", as_int(parse_value_enum<ConflictStrategy>("keep-fact")),
        std::unexpected(std::string(
            "possible values: keep_fact, trust_fact, trust_document, dismiss, edit_fact"))},
-      {"edit_fact", as_int(parse_conflict_strategy("edit_fact")), 4},
-      {"db-datasource", as_int(parse_resource_kind("db-datasource")), 6},
-      {"workspace-agent", as_int(parse_resource_kind("workspace-agent")), 9},
-      {"Workspace", as_int(parse_resource_kind("Workspace")),
+      {"edit_fact", as_int(parse_value_enum<ConflictStrategy>("edit_fact")), 4},
+      {"db-datasource", as_int(parse_value_enum<ResourceKind>("db-datasource")), 6},
+      {"workspace-agent", as_int(parse_value_enum<ResourceKind>("workspace-agent")), 9},
+      {"Workspace", as_int(parse_value_enum<ResourceKind>("Workspace")),
        std::unexpected("possible values: " + names_of<ResourceKind>())},
-      {"all", as_int(parse_skill_target("all")), 2},
-      {"anthropic", as_int(parse_router_protocol("anthropic")), 1},
-      {"self", as_int(parse_conflict_category("self")), 2},
-      {"knowledge", as_int(parse_conflict_type("knowledge")), 1},
-      {"down", as_int(parse_feedback_rating("down")), 1},
-      {"Up", as_int(parse_feedback_rating("Up")),
+      {"all", as_int(parse_value_enum<SkillTarget>("all")), 2},
+      {"anthropic", as_int(parse_value_enum<RouterProtocol>("anthropic")), 1},
+      {"self", as_int(parse_value_enum<ConflictCategory>("self")), 2},
+      {"knowledge", as_int(parse_value_enum<ConflictType>("knowledge")), 1},
+      {"down", as_int(parse_value_enum<FeedbackRating>("down")), 1},
+      {"Up", as_int(parse_value_enum<FeedbackRating>("Up")),
        std::unexpected(std::string("possible values: up, down"))},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.word;
 }
 
 TEST(ValueEnums, HelpTextsAndSteppers) {
-  EXPECT_EQ(resource_kind_possible_value(ResourceKind::WorkspaceActor).help,
+  EXPECT_EQ(possible_value(ResourceKind::WorkspaceActor).help,
             "An actor's binding in one workspace (needs --workspace)");
-  EXPECT_EQ(on_conflict_possible_value(OnConflict::Rename).help,
-            "Append a `_N` suffix. Server default");
-  EXPECT_EQ(conflict_strategy_possible_value(ConflictStrategy::TrustFact).help,
+  EXPECT_EQ(possible_value(OnConflict::Rename).help, "Append a `_N` suffix. Server default");
+  EXPECT_EQ(possible_value(ConflictStrategy::TrustFact).help,
             "Settle a fact-vs-document conflict in the fact's favor");
-  EXPECT_EQ(value_enum_descriptions<RouterProtocol>()[0].help,
+  EXPECT_EQ(possible_values<RouterProtocol>()[0].help,
             "Models called through `router chat` and `router responses`");
   for (const auto& value : possible_values<SkillTarget>()) EXPECT_TRUE(value.help.empty());
 
   std::vector<std::string_view> stepped;
   std::size_t position = 0;
-  while (auto name = next_conflict_category_name(position)) stepped.push_back(*name);
+  while (auto name = next_value_name<ConflictCategory>(position)) stepped.push_back(*name);
   EXPECT_EQ(stepped, (std::vector<std::string_view>{"m2m", "m2d", "self"}));
-  EXPECT_FALSE(next_conflict_category_name(position).has_value());
+  EXPECT_FALSE(next_value_name<ConflictCategory>(position).has_value());
 }
 
 TEST(ValueEnums, MemoryTypeAndVersionSelector) {
@@ -137,12 +145,6 @@ TEST(ValueEnums, MemoryTypeAndVersionSelector) {
       EXPECT_EQ(got.error(), "expected `latest` or a version number, found `" + c.input + "`");
     }
   }
-}
-
-TEST(ValueEnums, ErrorChainTextsOutermostFirst) {
-  EXPECT_EQ(error_chain_texts(Error("only")), std::vector<std::string>{"only"});
-  EXPECT_EQ(error_chain_texts(Error("inner").context("middle").context("outer")),
-            (std::vector<std::string>{"outer", "middle", "inner"}));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
 //     return kGroup;
 //   }
 //
-// and in tree/root.cpp the entry gets `.builder(&build_workspace_commands)`.
+// and in commands/root.cpp the entry gets `.builder(&build_workspace_commands)`.
 
 #include <any>
 #include <cstdint>

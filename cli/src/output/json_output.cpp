@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -92,6 +93,10 @@ Result<void> print_json_value(const nlohmann::ordered_json& value) {
   }
   text += '\n';
   return write_stdout(text);
+}
+
+Result<void> print_result(CoreResult<nlohmann::ordered_json> result, std::string_view context) {
+  return print_json_value(TRY(with_context(std::move(result), context)));
 }
 
 Result<void> write_stdout(std::string_view text) {

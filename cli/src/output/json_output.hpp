@@ -26,6 +26,12 @@ using record::format_json_float;
 // Writes the pretty form and one "\n" on standard output in one piece.
 Result<void> print_json_value(const nlohmann::ordered_json& value);
 
+// What a handler does with the value its call returns: prints it (print_json_value), or returns
+// the call's failure under the operation's context (with_context).
+//
+//   return print_result(get_thing(client, id), fmt::format("get thing `{}`", id));
+Result<void> print_result(CoreResult<nlohmann::ordered_json> result, std::string_view context);
+
 // Writes the text on standard output and flushes it. A failed write (a closed pipe, a full
 // disk) is `CoreError` `Io` with the action "write standard output" and the path "<stdout>".
 Result<void> write_stdout(std::string_view text);

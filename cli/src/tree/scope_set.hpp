@@ -1,7 +1,7 @@
 #pragma once
-// The arguments shared by the three commands that replace an access scope (`member scope set`,
-// `role scope set`, `access-group scope set`): where the new entries come from, why, and the
-// ETag of the read the change is based on.
+// What the three commands that replace an access scope share (`member scope set`, `role scope
+// set`, `access-group scope set`): their arguments (where the new entries come from, why, and
+// the ETag of the read the change is based on) and the reading and checking of the entries.
 //
 // A caller declares its own positional argument first and lets build_scope_set_args append the
 // rest, in its own definitions file:
@@ -15,23 +15,40 @@
 //   };
 //
 // and reads the parsed values with scope_set_args_from_arg_matches; its handler then reads and
-// checks the entries with read_scope_entries (commands/scope_input) before anything else.
+// checks the entries with read_scope_entries before any configuration is read or any request is
+// built:
+//
+//   const auto update = TRY(read_scope_entries(args.scopes));     // first, offline
+//   const auto client = TRY(client_from_profile(...));
+//   ... put_access_scope(client, path, update, args.scopes.if_match, kThingScope) ...
+//
+// The entries are a JSON array, or an object whose `scopes` member holds one (so the printed
+// result of a `scope get` can be fed back as it stands). Members that only replies carry are
+// accepted and dropped; any other member is refused, so that a misspelt one is not silently
+// ignored.
 
 #include <array>
 #include <cstddef>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "args/matches.hpp"
 #include "args/model.hpp"
+#include "support/error.hpp"
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
 #include "tree/write_args.hpp"
 
 namespace tessavorin {
+
+// The entries as api/scopes/scopes.hpp sends them.
+struct AccessScopeUpdate;
+struct ScopeEntryInput;
 
 // The parsed scope-set arguments. Exactly one of `scopes` and `scopes_file` is present in every
 // value the parser produces; `-` as `scopes_file` means standard input.
@@ -112,5 +129,16 @@ constexpr args::Command build_scope_set_args() {
 // Reads the scope-set arguments of a parsed `... scope set` level. A missing `reason` (which
 // the parser's own check prevents) fails with the missing-argument error.
 args::Converted<ScopeSetArgs> scope_set_args_from_arg_matches(const args::Matches& matches);
+
+// Checks the text of a scope input and returns its entries, pruned of the actions their role no
+// longer grants; or the one message of the first fault ("no scope entries given", "`{}` is
+// listed twice", ...). Nothing is partly accepted.
+std::expected<std::vector<ScopeEntryInput>, std::string> parse_scope_entries(std::string_view text);
+
+// Reads the entries from `--scopes`, from the file of `--scopes-file` or from standard input
+// (`-`), checks them and pairs them with `--reason`. A fault of the entries carries a context
+// naming where they came from ("invalid --scopes", "invalid scopes on standard input",
+// "invalid scopes in {path}"); a failed read is the reader's own error ("read scopes file …").
+Result<AccessScopeUpdate> read_scope_entries(const ScopeSetArgs& args);
 
 }  // namespace tessavorin

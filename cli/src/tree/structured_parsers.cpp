@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "support/error.hpp"
 #include "support/text.hpp"
 
 namespace tessavorin {
@@ -98,15 +99,14 @@ std::expected<Json, std::string> read_json_document(std::string_view text) {
   }
 }
 
-// Splits at the first "=": (before, after), or nullopt without one.
+}  // namespace
+
 std::optional<std::pair<std::string_view, std::string_view>> split_at_equals(
     std::string_view text) {
   auto eq = text.find('=');
   if (eq == std::string_view::npos) return std::nullopt;
   return std::pair{text.substr(0, eq), text.substr(eq + 1)};
 }
-
-}  // namespace
 
 std::string_view json_kind_name(nlohmann::json::value_t kind) {
   switch (kind) {
@@ -157,12 +157,6 @@ std::expected<StringMap, std::string> parse_json_object_arg(std::string_view tex
   return map;
 }
 
-std::expected<StringMap, std::string> parse_attribute_object(std::string_view text) {
-  auto map = TRY(parse_json_object_arg(text));
-  if (map.empty()) return std::unexpected(std::string("must name at least one attribute"));
-  return map;
-}
-
 std::expected<nlohmann::ordered_json, std::string> parse_any_json_object(std::string_view text) {
   auto document = TRY(read_json_document(text));
   if (!document.is_object()) {
@@ -189,14 +183,6 @@ std::expected<std::vector<std::string>, std::string> parse_comma_list(std::strin
     start = comma + 1;
   }
   return entries;
-}
-
-std::expected<std::vector<MemoryType>, std::string> parse_memory_type_list(std::string_view text) {
-  const auto entries = TRY(parse_comma_list(text));
-  std::vector<MemoryType> types;
-  types.reserve(entries.size());
-  for (const auto& entry : entries) types.push_back(TRY(parse_memory_type(entry)));
-  return types;
 }
 
 std::expected<std::vector<std::string>, std::string> parse_if_match_etags(std::string_view text) {
@@ -234,56 +220,6 @@ std::expected<std::string, std::string> parse_if_match_arg(std::string_view text
   const auto etags = TRY(parse_if_match_etags(value));
   if (etags.empty()) return std::unexpected(std::string("must not be empty"));
   return fmt::format("{}", fmt::join(etags, ", "));
-}
-
-std::expected<AccessGroupPermission, std::string> parse_permission_arg(std::string_view text) {
-  const auto value = text::trim(text);
-  const auto refuse = [&] {
-    return std::unexpected(fmt::format(
-        "`{}` is not <resource_type>:<action>, e.g. tessavorin:actor:actor:create", value));
-  };
-  const auto first = value.find(':');
-  if (first == std::string_view::npos || first == 0) return refuse();
-  const auto second = value.find(':', first + 1);
-  if (second == std::string_view::npos || second == first + 1) return refuse();
-  const auto action = value.substr(second + 1);
-  if (action.find(':') == std::string_view::npos || action.starts_with(':') ||
-      action.ends_with(':')) {
-    return refuse();
-  }
-  return AccessGroupPermission{std::string(value.substr(0, second)), std::string(action)};
-}
-
-std::expected<std::string, std::string> parse_date_arg(std::string_view text) {
-  if (!parse_calendar_date(text)) {
-    return std::unexpected(fmt::format("expected a date as YYYY-MM-DD, got `{}`", text));
-  }
-  return std::string(text);
-}
-
-std::expected<std::pair<std::string, std::string>, std::string> parse_metadata_pair(
-    std::string_view text) {
-  const auto parts = split_at_equals(text);
-  if (!parts) return std::unexpected(fmt::format("expected `key=value`, found `{}`", text));
-  const auto key = text::trim(parts->first);
-  if (key.empty()) {
-    return std::unexpected(fmt::format("metadata key must not be empty in `{}`", text));
-  }
-  return std::pair{std::string(key), std::string(parts->second)};
-}
-
-std::expected<std::pair<std::string, std::string>, std::string> parse_conflict_fact_edit(
-    std::string_view text) {
-  const auto parts = split_at_equals(text);
-  if (!parts) return std::unexpected(fmt::format("expected `FACT_ID=TEXT`, found `{}`", text));
-  const auto fact_id = text::trim(parts->first);
-  if (fact_id.empty()) {
-    return std::unexpected(fmt::format("fact id must not be empty in `{}`", text));
-  }
-  if (text::is_blank(parts->second)) {
-    return std::unexpected(fmt::format("replacement text must not be blank in `{}`", text));
-  }
-  return std::pair{std::string(fact_id), std::string(parts->second)};
 }
 
 }  // namespace tessavorin

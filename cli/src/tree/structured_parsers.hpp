@@ -1,8 +1,8 @@
 #pragma once
-// Value parsers for arguments that carry more than one plain text: JSON objects, comma lists,
-// If-Match ETag lists, calendar dates and `key=value` pairs. Like the text parsers, each is a
-// pure function of the argument as typed and returns the typed value or a refusal message; in
-// the messages a quoted argument is the whole argument as typed.
+// Value parsers for arguments that carry more than one plain text: JSON objects, comma lists
+// and If-Match ETag lists. Like the text parsers, each is a pure function of the argument as
+// typed and returns the typed value or a refusal message; in the messages a quoted argument is
+// the whole argument as typed.
 
 #include <expected>
 #include <map>
@@ -14,9 +14,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/access_groups/access_group_permission.hpp"
-#include "tree/value_enums.hpp"
-
 namespace tessavorin {
 
 // A JSON object of texts, ordered by key (byte order).
@@ -25,8 +22,6 @@ using StringMap = std::map<std::string, std::string>;
 // A JSON object whose members are all strings; an empty object passes. A name given twice keeps
 // its last value.
 std::expected<StringMap, std::string> parse_json_object_arg(std::string_view text);
-// parse_json_object_arg, and at least one member.
-std::expected<StringMap, std::string> parse_attribute_object(std::string_view text);
 // The name of a JSON kind in messages: "null", "a boolean", "a number", "a string", "an array"
 // or "an object".
 std::string_view json_kind_name(nlohmann::json::value_t kind);
@@ -41,8 +36,6 @@ next_string_map_entry(nlohmann::json::const_iterator& member, nlohmann::json::co
 
 // Comma-separated entries, each trimmed, in order, duplicates kept; at least one.
 std::expected<std::vector<std::string>, std::string> parse_comma_list(std::string_view text);
-// A comma list of memory types (document, fact, database), in order, duplicates kept.
-std::expected<std::vector<MemoryType>, std::string> parse_memory_type_list(std::string_view text);
 
 // The ETags of an If-Match list (the text after any `etag:` label), each trimmed; empty pieces
 // are skipped, a quoted tag is kept, a bare one is quoted, a weak one (`W/...`) is refused.
@@ -51,21 +44,7 @@ std::expected<std::vector<std::string>, std::string> parse_if_match_etags(std::s
 // header line form `ETag: "..."` as printed by reads.
 std::expected<std::string, std::string> parse_if_match_arg(std::string_view text);
 
-// `--permission`: the trimmed text split at its first two colons. The first two parts (both
-// not empty) form the resource type, the rest the action, which must hold a colon and neither
-// begin nor end with one: "tessavorin:actor:actor:create" is ("tessavorin:actor",
-// "actor:create").
-std::expected<AccessGroupPermission, std::string> parse_permission_arg(std::string_view text);
-
-// A real calendar date written exactly YYYY-MM-DD; yields the text unchanged.
-std::expected<std::string, std::string> parse_date_arg(std::string_view text);
-
-// `key=value`: the trimmed key (not empty) and everything after the first "=", unchanged.
-std::expected<std::pair<std::string, std::string>, std::string> parse_metadata_pair(
-    std::string_view text);
-// `FACT_ID=TEXT`: the trimmed fact id (not empty) and the replacement text after the first "=",
-// unchanged but not blank.
-std::expected<std::pair<std::string, std::string>, std::string> parse_conflict_fact_edit(
-    std::string_view text);
+// Splits at the first "=": (before, after), or nullopt without one; for `key=value` texts.
+std::optional<std::pair<std::string_view, std::string_view>> split_at_equals(std::string_view text);
 
 }  // namespace tessavorin

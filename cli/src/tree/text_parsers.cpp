@@ -9,9 +9,7 @@ namespace tessavorin {
 namespace {
 
 constexpr std::string_view kMustNotBeEmpty = "must not be empty";
-constexpr std::string_view kMustNotBeBlank = "must not be blank";
 constexpr std::size_t kNameMaxChars = 255;
-constexpr std::size_t kDescriptionMaxChars = 2000;
 constexpr std::size_t kReasonMaxBytes = 255;
 constexpr std::string_view kReservedPrefix = "_sys_";
 
@@ -42,23 +40,10 @@ std::expected<std::string, std::string> parse_bounded_text(std::string_view text
   return std::string(text);
 }
 
-std::expected<std::string, std::string> parse_boundary_name(std::string_view text) {
-  return parse_bounded_text(text, kNameMaxChars);
-}
-
 std::expected<std::string, std::string> parse_display_name(std::string_view text) {
   const auto count = text::char_count(text);
   if (count < 1 || count > kNameMaxChars) {
     return std::unexpected(fmt::format("must be 1 to {} characters, got {}", kNameMaxChars, count));
-  }
-  return std::string(text);
-}
-
-std::expected<std::string, std::string> parse_description_text(std::string_view text) {
-  const auto count = text::char_count(text);
-  if (count > kDescriptionMaxChars) {
-    return std::unexpected(
-        fmt::format("must be at most {} characters, got {}", kDescriptionMaxChars, count));
   }
   return std::string(text);
 }
@@ -79,30 +64,6 @@ std::expected<std::string, std::string> parse_reason_text(std::string_view text)
     return std::unexpected(fmt::format("must be at most 255 bytes, got {}", text.size()));
   }
   return std::string(text);
-}
-
-std::expected<std::string, std::string> parse_nonblank_text(std::string_view text) {
-  if (text::is_blank(text)) return refuse(kMustNotBeBlank);
-  return std::string(text);
-}
-
-std::expected<std::string, std::string> parse_clearable_id(std::string_view text) {
-  auto trimmed = text::trim(text);
-  if (trimmed.empty()) {
-    return refuse("must not be empty; use the matching --clear-* flag to remove it");
-  }
-  return std::string(trimmed);
-}
-
-std::expected<std::string, std::string> parse_confirm_name(std::string_view text) {
-  if (text::is_blank(text)) return refuse("must repeat the workspace's name");
-  return std::string(text);
-}
-
-std::expected<std::string, std::string> parse_keep_fact_id(std::string_view text) {
-  auto trimmed = text::trim(text);
-  if (trimmed.empty()) return refuse(kMustNotBeBlank);
-  return std::string(trimmed);
 }
 
 }  // namespace tessavorin

@@ -24,24 +24,12 @@ template <std::size_t N>
 std::expected<std::string, std::string> parse_bounded_text_n(std::string_view text) {
   return parse_bounded_text(text, N);
 }
-// Not blank and at most 255 characters; yields the text unchanged.
-std::expected<std::string, std::string> parse_boundary_name(std::string_view text);
 // 1 to 255 characters, blank allowed; yields the text unchanged.
 std::expected<std::string, std::string> parse_display_name(std::string_view text);
-// At most 2000 characters, empty allowed; yields the text unchanged.
-std::expected<std::string, std::string> parse_description_text(std::string_view text);
 // Not blank, at most 255 characters, not starting with the reserved `_sys_`; yields the text
 // unchanged.
 std::expected<std::string, std::string> parse_custom_id(std::string_view text);
 // Not blank and at most 255 bytes; yields the text unchanged.
 std::expected<std::string, std::string> parse_reason_text(std::string_view text);
-// Not blank ("must not be blank"); yields the text unchanged.
-std::expected<std::string, std::string> parse_nonblank_text(std::string_view text);
-// Not blank, with a hint at the --clear-* flags; yields the trimmed text.
-std::expected<std::string, std::string> parse_clearable_id(std::string_view text);
-// Not blank, asking for the workspace's name; yields the text unchanged.
-std::expected<std::string, std::string> parse_confirm_name(std::string_view text);
-// Not blank ("must not be blank"); yields the trimmed text.
-std::expected<std::string, std::string> parse_keep_fact_id(std::string_view text);
 
 }  // namespace tessavorin

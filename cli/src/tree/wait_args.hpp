@@ -2,7 +2,7 @@
 // The waiting options of the commands that can wait for work the service does in the background
 // (`conversation message append`, `project document import`, `integration create` and
 // `update`). Their names, value and parser are the same everywhere; each command adds its own
-// help texts, and `--timeout` its own default (tree/defaults.hpp):
+// help texts, and `--timeout` its own default, declared beside it:
 //
 //   kWaitArg.help("Poll until ..."),
 //   kTimeoutArg.default_value(kDefaultAppendTimeoutSecs).help("Seconds to keep polling. ..."),

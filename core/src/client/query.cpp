@@ -1,5 +1,7 @@
 #include "client/query.hpp"
 
+#include <fmt/format.h>
+
 namespace tessavorin {
 
 namespace {
@@ -57,5 +59,7 @@ std::string append_query(std::string url, const QueryPairs& pairs) {
   url += encode_query(pairs);
   return url;
 }
+
+std::string format_i64(std::int64_t value) { return fmt::format("{}", value); }
 
 }  // namespace tessavorin

@@ -1,6 +1,7 @@
 #pragma once
 // Query strings in application/x-www-form-urlencoded form.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,5 +22,9 @@ std::string encode_query(const QueryPairs& pairs);
 // Appends the pairs to the query of `url`: after "?" when it has no query yet, after "&" when
 // it already has one. A URL is returned unchanged when there are no pairs.
 std::string append_query(std::string url, const QueryPairs& pairs);
+
+// Decimal text of a signed 64-bit number ("-" before a negative one, nothing else), as query
+// values carry times and ids.
+std::string format_i64(std::int64_t value);
 
 }  // namespace tessavorin

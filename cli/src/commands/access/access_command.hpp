@@ -2,6 +2,8 @@
 // The `access` command group: who can reach one resource instance. Its definitions, its
 // command value with the conversion from the parsed command line, and its handler.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -12,6 +14,35 @@
 #include "tree/value_enums.hpp"
 
 namespace tessavorin {
+
+// The kinds of resource `access` works on: the first positional argument.
+enum class ResourceKind : std::uint8_t {
+  Workspace,
+  Project,
+  Actor,
+  Agent,
+  Boundary,
+  DbConnection,
+  DbDatasource,
+  Skill,
+  WorkspaceActor,
+  WorkspaceAgent,
+};
+template <>
+struct ValueEnumTable<ResourceKind> {
+  static constexpr std::array<args::PossibleValue, 10> kValues{{
+      {"workspace", "A workspace"},
+      {"project", "A project"},
+      {"actor", "An actor (team-wide)"},
+      {"agent", "An agent (team-wide)"},
+      {"boundary", "A memory boundary"},
+      {"db-connection", "A database connection"},
+      {"db-datasource", "A database datasource"},
+      {"skill", "A skill"},
+      {"workspace-actor", "An actor's binding in one workspace (needs --workspace)"},
+      {"workspace-agent", "An agent's binding in one workspace (needs --workspace)"},
+  }};
+};
 
 // The resource instance an `access` command is about. Ids arrive trimmed and not empty.
 struct Target {

@@ -16,7 +16,7 @@ using args::Command;
 constexpr Arg kKindArg = Arg::positional("kind")
                              .value_name("KIND")
                              .required()
-                             .parser(args::one_of<&parse_resource_kind>(kEngineWords<ResourceKind>))
+                             .parser(value_enum_parser<ResourceKind>())
                              .help("Resource type");
 constexpr Arg kIdArg =
     Arg::positional("id")

@@ -51,34 +51,31 @@ Result<void> run_access_command(AccessCommand command, std::optional<std::string
   return std::visit(
       Overloaded{
           [&](AccessCommand::Show&) -> Result<void> {
-            return print_json_value(
-                TRY(with_context(show_access(client, resource), "show who can access it")));
+            return print_result(show_access(client, resource), "show who can access it");
           },
           [&](AccessCommand::Levels& levels) -> Result<void> {
-            return print_json_value(
-                TRY(with_context(get_permission_level_options(client, resource, levels.member),
-                                 "get permission level options")));
+            return print_result(get_permission_level_options(client, resource, levels.member),
+                                "get permission level options");
           },
           [&](AccessCommand::SetLevel& set) -> Result<void> {
             const AccessWrite write{std::move(set.reason), std::move(set.idempotency_key),
                                     body_workspace(target)};
-            return print_json_value(
-                TRY(with_context(set_permission_level(client, resource, set.member, set.level, write),
-                                 "set permission level")));
+            return print_result(
+                set_permission_level(client, resource, set.member, set.level, write),
+                "set permission level");
           },
           [&](AccessCommand::Grant& grant) -> Result<void> {
             const AccessWrite write{std::move(grant.reason), std::move(grant.idempotency_key),
                                     body_workspace(target)};
-            return print_json_value(TRY(with_context(
-                grant_access(client, resource, principal_of(grant.subject), write),
-                "grant access")));
+            return print_result(grant_access(client, resource, principal_of(grant.subject), write),
+                                "grant access");
           },
           [&](AccessCommand::Revoke& revoke) -> Result<void> {
             const AccessWrite write{std::move(revoke.reason), std::move(revoke.idempotency_key),
                                     std::nullopt};
-            return print_json_value(TRY(with_context(
+            return print_result(
                 revoke_access(client, resource, principal_of(revoke.subject), write),
-                "revoke access")));
+                "revoke access");
           },
       },
       command.command);

@@ -3,8 +3,10 @@
 // conversion from the parsed command line, and its handler.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -15,6 +17,12 @@
 #include "tree/scope_set.hpp"
 
 namespace tessavorin {
+
+// `--permission`: the trimmed text split at its first two colons. The first two parts (both
+// not empty) form the resource type, the rest the action, which must hold a colon and neither
+// begin nor end with one: "tessavorin:actor:actor:create" is ("tessavorin:actor",
+// "actor:create").
+std::expected<AccessGroupPermission, std::string> parse_permission_arg(std::string_view text);
 
 // The value of `access-group`. Ids, names, principal ids and idempotency keys arrive trimmed
 // and not empty; descriptions, the base group and continuation tokens exactly as typed.

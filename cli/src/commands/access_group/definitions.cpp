@@ -1,12 +1,37 @@
 // The definitions of the `access-group` subcommands.
 
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
 #include "commands/access_group/access_group_command.hpp"
+#include "support/text.hpp"
 #include "tree/paging_args.hpp"
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
 #include "tree/write_args.hpp"
 
 namespace tessavorin {
+
+std::expected<AccessGroupPermission, std::string> parse_permission_arg(std::string_view text) {
+  const auto value = text::trim(text);
+  const auto refuse = [&] {
+    return std::unexpected(fmt::format(
+        "`{}` is not <resource_type>:<action>, e.g. tessavorin:actor:actor:create", value));
+  };
+  const auto first = value.find(':');
+  if (first == std::string_view::npos || first == 0) return refuse();
+  const auto second = value.find(':', first + 1);
+  if (second == std::string_view::npos || second == first + 1) return refuse();
+  const auto action = value.substr(second + 1);
+  if (action.find(':') == std::string_view::npos || action.starts_with(':') ||
+      action.ends_with(':')) {
+    return refuse();
+  }
+  return AccessGroupPermission{std::string(value.substr(0, second)), std::string(action)};
+}
 
 namespace {
 

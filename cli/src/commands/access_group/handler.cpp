@@ -9,7 +9,6 @@
 
 #include "api/access_groups/access_groups.hpp"
 #include "commands/access_group/access_group_command.hpp"
-#include "commands/scope_input/scope_input.hpp"
 #include "config/client_setup.hpp"
 #include "output/json_output.hpp"
 #include "output/notes.hpp"
@@ -49,9 +48,9 @@ Result<void> run_access_group_command(AccessGroupCommand command,
   return std::visit(
       Overloaded{
           [&](Command::List& list) -> Result<void> {
-            return print_json_value(TRY(with_context(
+            return print_result(
                 list_access_groups(client, {list.page_size, std::move(list.continuation_token)}),
-                "list access groups")));
+                "list access groups");
           },
           [&](Command::Get& get) -> Result<void> {
             auto read = TRY(with_context(get_access_group(client, get.id),
@@ -63,14 +62,14 @@ Result<void> run_access_group_command(AccessGroupCommand command,
             const AccessGroupCreate body{std::move(create.name), std::move(create.description),
                                          std::move(create.base_role), std::move(create.base_group),
                                          std::move(create.permissions)};
-            return print_json_value(TRY(with_context(
-                create_access_group(client, body, create.idempotency_key), "create access group")));
+            return print_result(create_access_group(client, body, create.idempotency_key),
+                                "create access group");
           },
           [&](Command::Update& update) -> Result<void> {
             const AccessGroupUpdate body{std::move(update.name), std::move(update.description)};
-            return print_json_value(
-                TRY(with_context(update_access_group(client, update.id, body, update.idempotency_key),
-                                 fmt::format("update access group `{}`", update.id))));
+            return print_result(
+                update_access_group(client, update.id, body, update.idempotency_key),
+                fmt::format("update access group `{}`", update.id));
           },
           [&](Command::Delete& del) -> Result<void> {
             TRY(with_context(delete_access_group(client, del.id, del.idempotency_key),
@@ -78,20 +77,19 @@ Result<void> run_access_group_command(AccessGroupCommand command,
             return write_stdout(fmt::format("Deleted access group `{}`\n", del.id));
           },
           [&](Command::Explain& explain) -> Result<void> {
-            return print_json_value(
-                TRY(with_context(explain_access_group(client, explain.id),
-                                 fmt::format("explain access group `{}`", explain.id))));
+            return print_result(explain_access_group(client, explain.id),
+                                fmt::format("explain access group `{}`", explain.id));
           },
           [&](Command::MemberList& list) -> Result<void> {
-            return print_json_value(TRY(with_context(
+            return print_result(
                 list_access_group_members(client, list.id,
                                           {list.page_size, std::move(list.continuation_token)}),
-                "list access group members")));
+                "list access group members");
           },
           [&](Command::MemberAdd& add) -> Result<void> {
-            return print_json_value(TRY(with_context(
+            return print_result(
                 add_access_group_members(client, add.id, add.principal_ids, add.idempotency_key),
-                "add access group members")));
+                "add access group members");
           },
           [&](Command::MemberRemove& remove) -> Result<void> {
             TRY(with_remove_group_member_context(
@@ -102,10 +100,9 @@ Result<void> run_access_group_command(AccessGroupCommand command,
                                             remove.principal_id, remove.id));
           },
           [&](Command::PermissionsSet& set) -> Result<void> {
-            return print_json_value(TRY(with_context(
-                set_access_group_permissions(client, set.id, set.permissions, set.reason,
-                                             set.if_match),
-                "set access group permissions")));
+            return print_result(set_access_group_permissions(client, set.id, set.permissions,
+                                                             set.reason, set.if_match),
+                                "set access group permissions");
           },
           [&](Command::ScopeGet& get) -> Result<void> {
             auto read =
@@ -114,9 +111,9 @@ Result<void> run_access_group_command(AccessGroupCommand command,
             return write_etag_note(read.etag);
           },
           [&](Command::ScopeSet& set) -> Result<void> {
-            return print_json_value(TRY(with_context(
+            return print_result(
                 set_access_group_scope(client, set.id, *scope_update, set.scopes.if_match),
-                "set access group scope")));
+                "set access group scope");
           },
       },
       command.command);

@@ -5,6 +5,7 @@
 #include "commands/actor/actor_command.hpp"
 #include "tree/paging_args.hpp"
 #include "tree/structured_parsers.hpp"
+#include "tree/workspace_arg.hpp"
 
 namespace tessavorin {
 
@@ -76,9 +77,7 @@ constexpr Arg kDeleteArgs[] = {
 
 // Shared by `bind` and `unbind`.
 constexpr Arg kBindingArgs[] = {
-    Arg::option("workspace")
-        .help("Workspace id")
-        .long_help("Workspace id.\n\nDefaults to the workspace remembered by `workspace use`."),
+    workspace_arg<"Workspace id">(),
     Arg::option("actor").required().help("Actor id"),
 };
 

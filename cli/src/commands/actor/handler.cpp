@@ -64,20 +64,20 @@ Result<void> run_actor_command(ActorCommand command, std::optional<std::string> 
           [&](ActorCommand::List& list) -> Result<void> {
             const auto query = list_query(list);
             if (!list.workspace) {
-              return print_json_value(TRY(with_context(list_actors(client, query), "list actors")));
+              return print_result(list_actors(client, query), "list actors");
             }
             const auto& workspace = *list.workspace;
-            return print_json_value(
-                TRY(with_context(list_workspace_actors(client, workspace, query),
-                                 fmt::format("list actors in workspace `{}`", workspace))));
+            return print_result(list_workspace_actors(client, workspace, query),
+                                fmt::format("list actors in workspace `{}`", workspace));
           },
           [&](ActorCommand::Create& create) -> Result<void> {
             const ActorCreate body{std::move(create.custom_id), std::move(create.display_name),
                                    std::move(create.description), std::move(create.tags),
                                    std::move(create.metadata)};
-            return print_json_value(TRY(with_context(create_actor(client, body), "create actor")));
+            return print_result(create_actor(client, body), "create actor");
           },
           [&](ActorCommand::Me&) -> Result<void> {
+            // Not print_result: a missing actor of the key's own gets an explanation first.
             auto actor = get_actor(client, kMyActorPath);
             if (!actor) {
               return std::unexpected(Error(explain_missing_my_actor(std::move(actor).error()))
@@ -88,14 +88,13 @@ Result<void> run_actor_command(ActorCommand command, std::optional<std::string> 
           [&](ActorCommand::Get& get) -> Result<void> {
             QueryPairs query;
             if (get.by_custom_id) query.emplace_back("by_custom_id", "true");
-            return print_json_value(
-                TRY(with_context(get_actor(client, actor_path(get.id), query),
-                                 get.by_custom_id ? "get actor by custom_id" : "get actor")));
+            return print_result(get_actor(client, actor_path(get.id), query),
+                                get.by_custom_id ? "get actor by custom_id" : "get actor");
           },
           [&](ActorCommand::Update& update) -> Result<void> {
             if (!update_body) return fail("update body is built before credentials");
-            return print_json_value(TRY(with_context(update_actor(client, update.id, *update_body),
-                                                     fmt::format("update actor `{}`", update.id))));
+            return print_result(update_actor(client, update.id, *update_body),
+                                fmt::format("update actor `{}`", update.id));
           },
           [&](ActorCommand::Delete& del) -> Result<void> {
             TRY(with_context(delete_actor(client, del.id),
@@ -105,9 +104,8 @@ Result<void> run_actor_command(ActorCommand command, std::optional<std::string> 
           [&](ActorCommand::Bind& bind) -> Result<void> {
             const auto& actor = bind.binding.actor;
             const auto workspace = TRY(setup.workspace(bind.binding.workspace));
-            return print_json_value(TRY(
-                with_context(bind_actor(client, workspace, actor),
-                             fmt::format("bind actor `{}` to workspace `{}`", actor, workspace))));
+            return print_result(bind_actor(client, workspace, actor),
+                                fmt::format("bind actor `{}` to workspace `{}`", actor, workspace));
           },
           [&](ActorCommand::Unbind& unbind) -> Result<void> {
             const auto& actor = unbind.binding.actor;

@@ -2,9 +2,12 @@
 // The `agent` command group: its definitions (with `agent version` and `agent task`), its
 // command values with the conversion from the parsed command line, and its handlers.
 
+#include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -17,6 +20,31 @@
 #include "tree/value_enums.hpp"
 
 namespace tessavorin {
+
+// The words of `agent task feedback --rating`.
+enum class FeedbackRating : std::uint8_t { Up, Down };
+template <>
+struct ValueEnumTable<FeedbackRating> {
+  static constexpr std::array<args::PossibleValue, 2> kValues{{
+      {"up", "The result was good"},
+      {"down", "The result was bad"},
+  }};
+};
+
+// The `--from-version` choice: the latest version, or one version number.
+struct VersionSelector {
+  enum class Kind : std::uint8_t { Latest, Number };
+  Kind kind = Kind::Latest;
+  std::uint64_t number = 0;  // meaningful for Kind::Number
+
+  static VersionSelector latest() { return {}; }
+  static VersionSelector of(std::uint64_t n) { return {Kind::Number, n}; }
+  friend bool operator==(const VersionSelector&, const VersionSelector&) = default;
+};
+
+// "latest" in any ASCII letter case, or an unsigned 64-bit decimal with an optional "+";
+// surrounding whitespace ignored.
+std::expected<VersionSelector, std::string> parse_version_selector(std::string_view text);
 
 // The value of `agent version`.
 struct AgentVersionCommand {

@@ -1,14 +1,39 @@
 // The definitions of the `agent` subcommands, `agent version` and `agent task` included.
 
 #include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include "commands/agent/agent_command.hpp"
+#include "support/text.hpp"
 #include "tree/value_enums.hpp"
 #include "tree/paging_args.hpp"
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
+#include "tree/workspace_arg.hpp"
 
 namespace tessavorin {
+
+std::expected<VersionSelector, std::string> parse_version_selector(std::string_view text) {
+  auto refuse = [&] {
+    return std::unexpected(fmt::format("expected `latest` or a version number, found `{}`", text));
+  };
+  auto word = text::trim(text);
+  if (text::equals_ignore_ascii_case(word, "latest")) return VersionSelector::latest();
+  if (word.starts_with('+')) word.remove_prefix(1);
+  if (word.empty()) return refuse();
+  std::uint64_t number = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return refuse();
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (number > (UINT64_MAX - digit) / 10) return refuse();
+    number = number * 10 + digit;
+  }
+  return VersionSelector::of(number);
+}
 
 namespace {
 
@@ -19,11 +44,7 @@ constexpr Arg kNameFuzzyArg =
     Arg::option("name_fuzzy").long_name("name").help("Fuzzy filter by agent name (partial match)");
 
 // `--workspace` of the commands that act on an agent bound in a workspace.
-constexpr Arg kBoundWorkspaceArg =
-    Arg::option("workspace")
-        .help("Workspace the agent is bound in")
-        .long_help("Workspace the agent is bound in.\n\nDefaults to the workspace remembered by "
-                   "`workspace use`.");
+constexpr Arg kBoundWorkspaceArg = workspace_arg<"Workspace the agent is bound in">();
 
 constexpr Arg kListArgs[] = {kPageSizeArg, kContinuationTokenArg, kNameFuzzyArg};
 
@@ -113,25 +134,16 @@ constexpr Command kVersionSubcommands[] = {
 
 constexpr Arg kBindArgs[] = {
     Arg::positional("agent_id").required().help("Agent id to bind"),
-    Arg::option("workspace")
-        .help("Workspace to bind the agent into")
-        .long_help("Workspace to bind the agent into.\n\nDefaults to the workspace remembered by "
-                   "`workspace use`."),
+    workspace_arg<"Workspace to bind the agent into">(),
 };
 
 constexpr Arg kUnbindArgs[] = {
     Arg::positional("agent_id").required().help("Agent id to unbind"),
-    Arg::option("workspace")
-        .help("Workspace to remove the agent from")
-        .long_help("Workspace to remove the agent from.\n\nDefaults to the workspace remembered "
-                   "by `workspace use`."),
+    workspace_arg<"Workspace to remove the agent from">(),
 };
 
 constexpr Arg kBindingsArgs[] = {
-    Arg::option("workspace")
-        .help("Workspace whose bindings to list")
-        .long_help("Workspace whose bindings to list.\n\nDefaults to the workspace remembered by "
-                   "`workspace use`."),
+    workspace_arg<"Workspace whose bindings to list">(),
     kPageSizeArg,
     kContinuationTokenArg,
     kNameFuzzyArg,

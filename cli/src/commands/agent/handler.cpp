@@ -8,7 +8,7 @@
 
 #include "api/agents/a2a/error.hpp"
 #include "api/agents/agents.hpp"
-#include "client/paging.hpp"
+#include "api/common/calls.hpp"
 #include "commands/agent/agent_command.hpp"
 #include "commands/agent/config_file.hpp"
 #include "config/client_setup.hpp"
@@ -36,6 +36,8 @@ const std::optional<std::string>* workspace_option(const AgentCommand& command) 
 
 Result<void> fetch_agent_card(const ApiClient& client, const std::string& workspace,
                               const std::string& agent) {
+  // Not print_result: the card comes from an agent-to-agent endpoint, whose failures are
+  // reported in their own form.
   const auto card = TRY(with_a2a_context(
       api_get_value(client, agent_base_path(workspace, agent) + "/.well-known/agent-card.json"),
       fmt::format("get agent card of `{}` in workspace `{}`", agent, workspace)));
@@ -81,25 +83,21 @@ Result<void> run_agent_command(AgentCommand command, std::optional<std::string> 
   return std::visit(
       Overloaded{
           [&](AgentCommand::List& list) -> Result<void> {
-            return print_json_value(
-                TRY(with_context(list_agents(client, list.options), "list agents")));
+            return print_result(list_agents(client, list.options), "list agents");
           },
           [&](AgentCommand::Create& create) -> Result<void> {
             auto body = TRY(create_body(create));
-            return print_json_value(
-                TRY(with_context(create_agent(client, std::move(body)), "create agent")));
+            return print_result(create_agent(client, std::move(body)), "create agent");
           },
           [&](AgentCommand::Get& get) -> Result<void> {
-            auto agent = get.by_custom_id
-                             ? with_context(get_agent_by_custom_id(client, get.id),
-                                            "get agent by custom_id")
-                             : with_context(get_agent_by_id(client, get.id), "get agent");
-            return print_json_value(TRY(std::move(agent)));
+            if (get.by_custom_id) {
+              return print_result(get_agent_by_custom_id(client, get.id), "get agent by custom_id");
+            }
+            return print_result(get_agent_by_id(client, get.id), "get agent");
           },
           [&](AgentCommand::Update& update) -> Result<void> {
             auto body = TRY(update_body(update));
-            return print_json_value(TRY(
-                with_context(update_agent(client, update.id, std::move(body)), "update agent")));
+            return print_result(update_agent(client, update.id, std::move(body)), "update agent");
           },
           [&](AgentCommand::Delete& del) -> Result<void> {
             TRY(with_context(delete_agent(client, del.id), "delete agent"));
@@ -109,17 +107,16 @@ Result<void> run_agent_command(AgentCommand command, std::optional<std::string> 
           [&](AgentCommand::Fork& fork) -> Result<void> {
             const AgentFork body{std::move(fork.custom_id), std::move(fork.name),
                                  std::move(fork.metadata)};
-            return print_json_value(TRY(with_context(fork_agent(client, fork.id, body),
-                                                     fmt::format("fork agent `{}`", fork.id))));
+            return print_result(fork_agent(client, fork.id, body),
+                                fmt::format("fork agent `{}`", fork.id));
           },
           [&](AgentCommand::Version& version) -> Result<void> {
             return run_agent_version_command(client, std::move(version.version));
           },
           [&](AgentCommand::Bind& bind) -> Result<void> {
             const auto& agent = bind.target.agent_id;
-            return print_json_value(TRY(
-                with_context(bind_agent(client, workspace, agent),
-                             fmt::format("bind agent `{}` to workspace `{}`", agent, workspace))));
+            return print_result(bind_agent(client, workspace, agent),
+                                fmt::format("bind agent `{}` to workspace `{}`", agent, workspace));
           },
           [&](AgentCommand::Unbind& unbind) -> Result<void> {
             const auto& agent = unbind.target.agent_id;
@@ -130,9 +127,8 @@ Result<void> run_agent_command(AgentCommand command, std::optional<std::string> 
                 fmt::format("Unbound agent `{}` from workspace `{}`\n", agent, workspace));
           },
           [&](AgentCommand::Bindings& bindings) -> Result<void> {
-            return print_json_value(
-                TRY(with_context(list_workspace_agents(client, workspace, bindings.options),
-                                 fmt::format("list agents bound to workspace `{}`", workspace))));
+            return print_result(list_workspace_agents(client, workspace, bindings.options),
+                                fmt::format("list agents bound to workspace `{}`", workspace));
           },
           [&](AgentCommand::Card& card) -> Result<void> {
             return fetch_agent_card(client, workspace, card.target.agent_id);

@@ -26,6 +26,8 @@ std::string task_context(std::string_view action, const std::string& task,
 
 Result<void> run_agent_task_command(const ApiClient& client, const std::string& workspace,
                                     AgentTaskCommand command) {
+  // Not print_result: a failed agent-to-agent call is reported in its own form
+  // (with_a2a_context), so each branch prints the value itself.
   return std::visit(
       Overloaded{
           [&](AgentTaskCommand::List& list) -> Result<void> {

@@ -51,9 +51,8 @@ Result<void> create_version(const ApiClient& client, AgentVersionCommand::Create
   for (auto it = file.begin(); it != file.end(); ++it) body[it.key()] = *it;
   set_config_field(body, "model", create.model);
   set_config_field(body, "system_prompt", create.system_prompt);
-  return print_json_value(
-      TRY(with_context(create_agent_version(client, create.id, std::move(body)),
-                       fmt::format("create version for agent `{}`", create.id))));
+  return print_result(create_agent_version(client, create.id, std::move(body)),
+                      fmt::format("create version for agent `{}`", create.id));
 }
 
 }  // namespace
@@ -63,16 +62,13 @@ Result<void> run_agent_version_command(const ApiClient& client, AgentVersionComm
       Overloaded{
           [&](AgentVersionCommand::Create& create) { return create_version(client, create); },
           [&](AgentVersionCommand::List& list) -> Result<void> {
-            return print_json_value(TRY(
-                with_context(list_agent_versions(client, list.id, list.page_size,
-                                                 list.continuation_token),
-                             fmt::format("list versions of agent `{}`", list.id))));
+            return print_result(
+                list_agent_versions(client, list.id, list.page_size, list.continuation_token),
+                fmt::format("list versions of agent `{}`", list.id));
           },
           [&](AgentVersionCommand::Get& get) -> Result<void> {
-            return print_json_value(
-                TRY(with_context(get_agent_version(client, get.id, get.version),
-                                 fmt::format("get version {} of agent `{}`", get.version,
-                                             get.id))));
+            return print_result(get_agent_version(client, get.id, get.version),
+                                fmt::format("get version {} of agent `{}`", get.version, get.id));
           },
       },
       command.command);

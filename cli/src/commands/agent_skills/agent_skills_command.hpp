@@ -2,6 +2,8 @@
 // The `agent-skills` command group: its definitions, its command value with the conversion from
 // the parsed command line, and its handler. It works on local directories only.
 
+#include <array>
+#include <cstdint>
 #include <variant>
 #include <vector>
 
@@ -11,6 +13,17 @@
 #include "tree/value_enums.hpp"
 
 namespace tessavorin {
+
+// The coding agents whose skill directories `--target` names.
+enum class SkillTarget : std::uint8_t { Claude, Agents, All };
+template <>
+struct ValueEnumTable<SkillTarget> {
+  static constexpr std::array<args::PossibleValue, 3> kValues{{
+      {"claude", ""},
+      {"agents", ""},
+      {"all", ""},
+  }};
+};
 
 // `--target` (repeatable, in the order given) and `--project` of install, status and uninstall.
 struct TargetArgs {

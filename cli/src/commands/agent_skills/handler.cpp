@@ -17,7 +17,7 @@
 #include "support/overloaded.hpp"
 #include "support/record.hpp"
 #include "support/text.hpp"
-#include "tree/root.hpp"
+#include "tree/version.hpp"
 
 namespace tessavorin {
 

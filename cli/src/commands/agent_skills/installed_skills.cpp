@@ -14,7 +14,7 @@
 #include "commands/agent_skills/skill_bundle.hpp"
 #include "config/files.hpp"
 #include "support/text.hpp"
-#include "tree/root.hpp"
+#include "tree/version.hpp"
 
 namespace tessavorin {
 

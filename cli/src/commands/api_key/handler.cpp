@@ -86,12 +86,11 @@ Result<void> run_api_key_command(ApiKeyCommand command, std::optional<std::strin
             const ApiKeyListQuery query{list.page_size, std::move(list.continuation_token),
                                         std::move(list.name_fuzzy), std::move(list.status),
                                         std::move(list.owner_principal_id)};
-            return print_json_value(
-                TRY(with_context(list_api_keys(client, query), "list API keys")));
+            return print_result(list_api_keys(client, query), "list API keys");
           },
           [&](ApiKeyCommand::Get& get) -> Result<void> {
-            return print_json_value(TRY(with_context(get_api_key(client, get.id),
-                                                     fmt::format("get API key `{}`", get.id))));
+            return print_result(get_api_key(client, get.id),
+                                fmt::format("get API key `{}`", get.id));
           },
           [&](ApiKeyCommand::Create& create) -> Result<void> {
             const ApiKeyCreate body{
@@ -105,9 +104,8 @@ Result<void> run_api_key_command(ApiKeyCommand command, std::optional<std::strin
                 created, fmt::format("rotate it with `api-key rotate {}`", escape_controls(id)));
           },
           [&](ApiKeyCommand::Update& update) -> Result<void> {
-            return print_json_value(
-                TRY(with_context(update_api_key(client, update.id, update_from(update)),
-                                 fmt::format("update API key `{}`", update.id))));
+            return print_result(update_api_key(client, update.id, update_from(update)),
+                                fmt::format("update API key `{}`", update.id));
           },
           [&](ApiKeyCommand::Rotate& rotate) -> Result<void> {
             const auto created =

@@ -47,8 +47,7 @@ Result<void> run_audit_log_command(AuditLogCommand command, std::optional<std::s
   // Before the configuration is read: the checks fail the same way logged in or not.
   TRY(check_audit_log_query(command.list));
   const ApiClient client = TRY(client_from_profile(std::move(profile), std::move(base_url)));
-  const auto page = TRY(with_context(list_audit_logs(client, command.list), "list audit logs"));
-  return print_json_value(page);
+  return print_result(list_audit_logs(client, command.list), "list audit logs");
 }
 
 }  // namespace tessavorin

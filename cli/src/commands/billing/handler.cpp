@@ -114,39 +114,34 @@ Result<Prepared> prepare(BillingCommand& command) {
   return prepared;
 }
 
-// Prints a decoded reply; a failed call is reported under the operation's context.
-Result<void> print_reply(CoreResult<record::Json> reply, std::string_view context) {
-  return print_json_value(TRY(with_context(std::move(reply), context)));
-}
-
 constexpr std::string_view kGetAlert = "get the low-balance alert";
 constexpr std::string_view kSetAlert = "set the low-balance alert";
 
 // `alert enable` and `alert disable`: a read, then a write of what was read with the new flag.
 Result<void> switch_alert(const ApiClient& client, bool enabled) {
   const auto alert = TRY(with_context(get_balance_alert(client), kGetAlert));
-  return print_reply(set_balance_alert(client, BalanceAlertUpdate::keeping(alert, enabled)),
-                     kSetAlert);
+  return print_result(set_balance_alert(client, BalanceAlertUpdate::keeping(alert, enabled)),
+                      kSetAlert);
 }
 
 Result<void> run_alert(const ApiClient& client, BillingAlertCommand& alert, Prepared& prepared) {
   return std::visit(
       Overloaded{
           [&](BillingAlertCommand::Get&) {
-            return print_reply(get_balance_alert(client), kGetAlert);
+            return print_result(get_balance_alert(client), kGetAlert);
           },
           [&](BillingAlertCommand::Set&) -> Result<void> {
             if (!prepared.alert_update) return fail("the alert update is built before the client");
-            return print_reply(set_balance_alert(client, *prepared.alert_update), kSetAlert);
+            return print_result(set_balance_alert(client, *prepared.alert_update), kSetAlert);
           },
           [&](BillingAlertCommand::Enable&) { return switch_alert(client, true); },
           [&](BillingAlertCommand::Disable&) { return switch_alert(client, false); },
           [&](BillingAlertCommand::Reset&) {
-            return print_reply(reset_balance_alert(client), "reset the low-balance alert");
+            return print_result(reset_balance_alert(client), "reset the low-balance alert");
           },
           [&](BillingAlertCommand::Events& events) {
-            return print_reply(list_balance_alert_events(client, events.page),
-                               "list low-balance alert events");
+            return print_result(list_balance_alert_events(client, events.page),
+                                "list low-balance alert events");
           },
       },
       alert.command);
@@ -156,11 +151,11 @@ Result<void> run_auto_topup(const ApiClient& client, BillingAutoTopupCommand& to
   return std::visit(
       Overloaded{
           [&](BillingAutoTopupCommand::Get&) {
-            return print_reply(get_auto_topup(client), "get auto top-up");
+            return print_result(get_auto_topup(client), "get auto top-up");
           },
           [&](BillingAutoTopupCommand::Attempts& attempts) {
-            return print_reply(list_auto_topup_attempts(client, attempts.page),
-                               "list auto top-up attempts");
+            return print_result(list_auto_topup_attempts(client, attempts.page),
+                                "list auto top-up attempts");
           },
       },
       topup.command);
@@ -171,14 +166,13 @@ Result<void> run_invoice_details(const ApiClient& client, BillingInvoiceDetailsC
   return std::visit(
       Overloaded{
           [&](BillingInvoiceDetailsCommand::Get& get) {
-            return print_reply(get_billing_details(client, get.invoice_id),
-                               "get billing details");
+            return print_result(get_billing_details(client, get.invoice_id), "get billing details");
           },
           [&](BillingInvoiceDetailsCommand::Set& set) -> Result<void> {
             if (!prepared.details_update) {
               return fail("the details update is built before the client");
             }
-            return print_reply(
+            return print_result(
                 set_billing_details(client, set.invoice_id, *prepared.details_update),
                 "set billing details");
           },
@@ -191,10 +185,10 @@ Result<void> run_invoice(const ApiClient& client, BillingInvoiceCommand& invoice
   return std::visit(
       Overloaded{
           [&](BillingInvoiceCommand::List& list) {
-            return print_reply(list_invoices(client, list.statuses, list.page), "list invoices");
+            return print_result(list_invoices(client, list.statuses, list.page), "list invoices");
           },
           [&](BillingInvoiceCommand::Get& get) {
-            return print_reply(get_invoice(client, get.invoice_id), "get invoice");
+            return print_result(get_invoice(client, get.invoice_id), "get invoice");
           },
           [&](BillingInvoiceCommand::Pdf& pdf) {
             return download_invoice_pdf(
@@ -213,13 +207,13 @@ Result<void> run_order(const ApiClient& client, BillingOrderCommand& order) {
   return std::visit(
       Overloaded{
           [&](BillingOrderCommand::List& list) {
-            return print_reply(
+            return print_result(
                 list_orders(client, OrderFilter{std::move(list.kind), std::move(list.status)},
                             list.page),
                 "list orders");
           },
           [&](BillingOrderCommand::Get& get) {
-            return print_reply(get_order(client, get.order_id), "get order");
+            return print_result(get_order(client, get.order_id), "get order");
           },
       },
       order.command);
@@ -229,11 +223,11 @@ Result<void> run_subscription(const ApiClient& client, BillingSubscriptionComman
   return std::visit(
       Overloaded{
           [&](BillingSubscriptionCommand::Get&) {
-            return print_reply(get_subscription(client), "get the subscription");
+            return print_result(get_subscription(client), "get the subscription");
           },
           [&](BillingSubscriptionCommand::PreviewChange& preview) {
-            return print_reply(preview_plan_change(client, preview.plan_id),
-                               "preview the plan change");
+            return print_result(preview_plan_change(client, preview.plan_id),
+                                "preview the plan change");
           },
       },
       subscription.command);
@@ -249,19 +243,19 @@ Result<void> run_billing_command(BillingCommand command, std::optional<std::stri
   return std::visit(
       Overloaded{
           [&](BillingCommand::Balance&) {
-            return print_reply(get_credit_balance(client), "get the credit balance");
+            return print_result(get_credit_balance(client), "get the credit balance");
           },
           [&](BillingAlertCommand& alert) { return run_alert(client, alert, prepared); },
           [&](BillingAutoTopupCommand& topup) { return run_auto_topup(client, topup); },
           [&](BillingCommand::Transactions& list) {
-            return print_reply(
+            return print_result(
                 list_credit_transactions(client, {list.start_time, list.end_time}, list.page),
                 "list credit transactions");
           },
           [&](BillingInvoiceCommand& invoice) { return run_invoice(client, invoice, prepared); },
           [&](BillingOrderCommand& order) { return run_order(client, order); },
           [&](BillingCommand::PaymentMethods&) {
-            return print_reply(list_payment_methods(client), "list payment methods");
+            return print_result(list_payment_methods(client), "list payment methods");
           },
           [&](BillingSubscriptionCommand& subscription) {
             return run_subscription(client, subscription);

@@ -3,8 +3,10 @@
 // parsed command line, and its handler.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -13,6 +15,10 @@
 #include "support/error.hpp"
 
 namespace tessavorin {
+
+// An id that a `--clear-*` flag can remove instead: not blank, with a hint at those flags;
+// yields the trimmed text.
+std::expected<std::string, std::string> parse_clearable_id(std::string_view text);
 
 // The value of `boundary`. The value parsers have already trimmed, split and checked the texts
 // that their options name; everything else is as typed.

@@ -1,13 +1,27 @@
 // The definitions of the `boundary` subcommands.
 
 #include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
 
 #include "commands/boundary/boundary_command.hpp"
+#include "support/text.hpp"
 #include "tree/paging_args.hpp"
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
+#include "tree/workspace_arg.hpp"
 
 namespace tessavorin {
+
+std::expected<std::string, std::string> parse_clearable_id(std::string_view text) {
+  auto trimmed = text::trim(text);
+  if (trimmed.empty()) {
+    return std::unexpected(
+        std::string("must not be empty; use the matching --clear-* flag to remove it"));
+  }
+  return std::string(trimmed);
+}
 
 namespace {
 
@@ -15,10 +29,7 @@ using args::Arg;
 using args::Command;
 
 constexpr Arg kListArgs[] = {
-    Arg::option("workspace")
-        .help("Workspace whose boundaries to list")
-        .long_help("Workspace whose boundaries to list.\n\nDefaults to the workspace remembered by "
-                   "`workspace use`."),
+    workspace_arg<"Workspace whose boundaries to list">(),
     kPageSize100Arg,
     kContinuationTokenArg,
     Arg::option("name_fuzzy")
@@ -27,11 +38,11 @@ constexpr Arg kListArgs[] = {
 };
 
 constexpr Arg kCreateArgs[] = {
-    Arg::option("workspace")
-        .help("Workspace the boundary belongs to. Cannot be changed later")
-        .long_help("Workspace the boundary belongs to. Cannot be changed later.\n\nDefaults to the "
-                   "workspace remembered by `workspace use`."),
-    Arg::option("name").required().parser(args::with<parse_boundary_name>()).help("Display name"),
+    workspace_arg<"Workspace the boundary belongs to. Cannot be changed later">(),
+    Arg::option("name")
+        .required()
+        .parser(args::with<parse_bounded_text_n<255>>())
+        .help("Display name"),
     Arg::option("custom_id")
         .parser(args::with<parse_trimmed_text>())
         .help("Caller-defined id, unique within the workspace"),
@@ -59,7 +70,7 @@ constexpr Arg kGetArgs[] = {
 
 constexpr Arg kUpdateArgs[] = {
     Arg::positional("id").required().parser(args::with<parse_trimmed_text>()).help("Boundary id"),
-    Arg::option("name").parser(args::with<parse_boundary_name>()).help("New display name"),
+    Arg::option("name").parser(args::with<parse_bounded_text_n<255>>()).help("New display name"),
     Arg::option("projects")
         .value_name("IDS")
         .parser(args::with<parse_comma_list>())

@@ -66,7 +66,7 @@ Result<void> run_boundary_command(BoundaryCommand command, std::optional<std::st
                                     std::move(list.continuation_token), std::move(list.name_fuzzy)};
             const auto context =
                 fmt::format("list boundaries in workspace `{}`", query.workspace_id);
-            return print_json_value(TRY(with_context(list_boundaries(client, query), context)));
+            return print_result(list_boundaries(client, query), context);
           },
           [&](BoundaryCommand::Create& create) -> Result<void> {
             auto workspace = TRY(setup.workspace(create.workspace));
@@ -75,7 +75,7 @@ Result<void> run_boundary_command(BoundaryCommand command, std::optional<std::st
                                 std::move(create.human_actor), std::move(create.agent)};
             const auto context =
                 fmt::format("create boundary in workspace `{}`", body.workspace_id);
-            return print_json_value(TRY(with_context(create_boundary(client, body), context)));
+            return print_result(create_boundary(client, body), context);
           },
           [&](BoundaryCommand::Get& get) -> Result<void> {
             QueryPairs query;
@@ -83,14 +83,12 @@ Result<void> run_boundary_command(BoundaryCommand command, std::optional<std::st
             const auto context = get.by_custom_id
                                      ? fmt::format("get boundary by custom_id `{}`", get.id)
                                      : fmt::format("get boundary `{}`", get.id);
-            return print_json_value(
-                TRY(with_context(get_boundary(client, boundary_path(get.id), query), context)));
+            return print_result(get_boundary(client, boundary_path(get.id), query), context);
           },
           [&](BoundaryCommand::Update& update) -> Result<void> {
             if (!update_body) return fail("update body is built before credentials");
-            return print_json_value(
-                TRY(with_context(update_boundary(client, update.id, *update_body),
-                                 fmt::format("update boundary `{}`", update.id))));
+            return print_result(update_boundary(client, update.id, *update_body),
+                                fmt::format("update boundary `{}`", update.id));
           },
           [&](BoundaryCommand::Delete& del) -> Result<void> {
             TRY(with_context(delete_boundary(client, del.id),

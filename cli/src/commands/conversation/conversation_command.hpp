@@ -2,9 +2,12 @@
 // The `conversation` command group: its definitions, its command value with the conversion from
 // the parsed command line, and its handler.
 
+#include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -15,6 +18,21 @@
 #include "tree/value_enums.hpp"
 
 namespace tessavorin {
+
+// The words of `conversation create --kind`.
+enum class ConversationKind : std::uint8_t { Direct, Group };
+template <>
+struct ValueEnumTable<ConversationKind> {
+  static constexpr std::array<args::PossibleValue, 2> kValues{{
+      {"DIRECT", "A conversation between two participants"},
+      {"GROUP", "A conversation with several participants"},
+  }};
+};
+
+// `key=value` of `--metadata`: the trimmed key (not empty) and everything after the first "=",
+// unchanged.
+std::expected<std::pair<std::string, std::string>, std::string> parse_metadata_pair(
+    std::string_view text);
 
 // `--metadata key=value` pairs in command-line order; a key may repeat (the last one wins when
 // the pairs become a body member).

@@ -1,21 +1,43 @@
 // The definitions of the `conversation` subcommands.
 
 #include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "commands/conversation/conversation_command.hpp"
-#include "tree/defaults.hpp"
+#include "support/text.hpp"
 #include "tree/paging_args.hpp"
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
 #include "tree/value_enums.hpp"
 #include "tree/wait_args.hpp"
+#include "tree/workspace_arg.hpp"
 
 namespace tessavorin {
+
+std::expected<std::pair<std::string, std::string>, std::string> parse_metadata_pair(
+    std::string_view text) {
+  const auto parts = split_at_equals(text);
+  if (!parts) return std::unexpected(fmt::format("expected `key=value`, found `{}`", text));
+  const auto key = text::trim(parts->first);
+  if (key.empty()) {
+    return std::unexpected(fmt::format("metadata key must not be empty in `{}`", text));
+  }
+  return std::pair{std::string(key), std::string(parts->second)};
+}
 
 namespace {
 
 using args::Arg;
 using args::Command;
+
+// The default of `message append --timeout` (seconds to keep polling with `--wait`), as the
+// engine reads it: shown in help and parsed as if typed when the option is left out.
+constexpr std::string_view kDefaultAppendTimeoutSecs = "600";
 
 constexpr Arg kMetadataArg = Arg::option("metadata")
                                  .value_name("KEY=VALUE")
@@ -24,12 +46,7 @@ constexpr Arg kMetadataArg = Arg::option("metadata")
                                  .help("Metadata entry, repeatable (`--metadata key=value`)");
 
 // `--workspace` of the subcommands that address one conversation.
-constexpr Arg kOwnerWorkspaceArg =
-    Arg::option("workspace")
-        .help("Workspace id that owns the conversation")
-        .long_help(
-            "Workspace id that owns the conversation.\n\nDefaults to the workspace "
-            "remembered by `workspace use`.");
+constexpr Arg kOwnerWorkspaceArg = workspace_arg<"Workspace id that owns the conversation">();
 constexpr Arg kIdArg = Arg::positional("id").required().help(
     "Conversation id (or custom_id when `--by-custom-id` is set)");
 constexpr Arg kByCustomIdArg =
@@ -38,10 +55,7 @@ constexpr Arg kConversationByCustomIdArg =
     Arg::flag("by_custom_id").help("Treat the positional argument as the conversation's custom_id");
 
 constexpr Arg kCreateArgs[] = {
-    Arg::option("workspace")
-        .help("Workspace id to create the conversation in")
-        .long_help("Workspace id to create the conversation in.\n\nDefaults to the workspace "
-                   "remembered by `workspace use`."),
+    workspace_arg<"Workspace id to create the conversation in">(),
     Arg::option("custom_id")
         .required()
         .help("Caller-defined id. Must be unique within the project"),
@@ -49,7 +63,7 @@ constexpr Arg kCreateArgs[] = {
         "Project scope this conversation may read from and write to"),
     Arg::option("name").help("Conversation title"),
     Arg::option("kind")
-        .parser(args::one_of<&parse_conversation_kind>(kEngineWords<ConversationKind>))
+        .parser(value_enum_parser<ConversationKind>())
         .default_value(value_name(ConversationKind::Direct))
         .help("Whether the conversation is DIRECT or GROUP"),
     Arg::option("actors")
@@ -63,10 +77,7 @@ constexpr Arg kCreateArgs[] = {
 };
 
 constexpr Arg kListArgs[] = {
-    Arg::option("workspace")
-        .help("Workspace id that owns the conversations")
-        .long_help("Workspace id that owns the conversations.\n\nDefaults to the workspace "
-                   "remembered by `workspace use`."),
+    workspace_arg<"Workspace id that owns the conversations">(),
     kPageSizeArg,
     kContinuationTokenArg,
 };

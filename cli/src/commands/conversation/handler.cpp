@@ -35,22 +35,21 @@ Result<void> run_conversation_command(ConversationCommand command,
                 std::move(create.project),   std::move(create.name),
                 std::move(create.actors),    std::nullopt};
             if (!create.metadata.empty()) body.metadata = metadata_map(create.metadata);
-            return print_json_value(TRY(
-                with_context(create_conversation(client, workspace, body), "create conversation")));
+            return print_result(create_conversation(client, workspace, body),
+                                "create conversation");
           },
           [&](Cmd::List& list) -> Result<void> {
             const auto workspace = TRY(setup.workspace(list.workspace));
             const ConversationPaging paging{list.page_size, std::move(list.continuation_token)};
-            return print_json_value(TRY(
-                with_context(list_conversations(client, workspace, paging), "list conversations")));
+            return print_result(list_conversations(client, workspace, paging),
+                                "list conversations");
           },
           [&](Cmd::Get& get) -> Result<void> {
             const auto& [workspace_arg, id, by_custom_id] = get.target;
             const auto workspace = TRY(setup.workspace(workspace_arg));
             auto conversation = by_custom_id ? get_conversation_by_custom_id(client, workspace, id)
                                              : get_conversation(client, workspace, id);
-            return print_json_value(TRY(
-                with_context(std::move(conversation), fmt::format("get conversation `{}`", id))));
+            return print_result(std::move(conversation), fmt::format("get conversation `{}`", id));
           },
           [&](Cmd::Delete& del) -> Result<void> {
             const auto workspace = TRY(setup.workspace(del.workspace));
@@ -63,8 +62,8 @@ Result<void> run_conversation_command(ConversationCommand command,
             const auto workspace = TRY(setup.workspace(workspace_arg));
             auto status = by_custom_id ? get_cook_status_by_custom_id(client, workspace, id)
                                        : get_cook_status(client, workspace, id);
-            return print_json_value(TRY(with_context(
-                std::move(status), fmt::format("get cook status of conversation `{}`", id))));
+            return print_result(std::move(status),
+                                fmt::format("get cook status of conversation `{}`", id));
           },
           [&](Cmd::FactActions& actions) -> Result<void> {
             const auto& [workspace_arg, id, by_custom_id] = actions.target;
@@ -77,17 +76,16 @@ Result<void> run_conversation_command(ConversationCommand command,
                 std::move(actions.message),
                 by_custom_id,
                 {actions.page_size, std::move(actions.continuation_token)}};
-            return print_json_value(
-                TRY(with_context(list_fact_actions(client, workspace, id, query),
-                                 fmt::format("list fact changes of conversation `{}`", id))));
+            return print_result(list_fact_actions(client, workspace, id, query),
+                                fmt::format("list fact changes of conversation `{}`", id));
           },
           [&](Cmd::ConsumedMessages& consumed) -> Result<void> {
             const auto& [workspace_arg, id, by_custom_id] = consumed.target;
             const auto workspace = TRY(setup.workspace(workspace_arg));
-            return print_json_value(TRY(with_context(
+            return print_result(
                 list_consumed_messages(client, workspace, id, consumed.message, by_custom_id),
                 fmt::format("list messages read with `{}` in conversation `{}`", consumed.message,
-                            id))));
+                            id));
           },
           [&](ConversationMessageCommand& message) {
             return run_message_command(setup, std::move(message), real_clock());

@@ -77,14 +77,13 @@ Result<void> run_message_command(const ClientSetup& setup, ConversationMessageCo
           [&](MessageCmd::Append& append) { return run_append(setup, append, clock); },
           [&](MessageCmd::List& list) -> Result<void> {
             const ConversationPaging paging{list.page_size, std::move(list.continuation_token)};
-            return print_json_value(TRY(with_context(
+            return print_result(
                 list_messages(client, list.conversation, paging),
-                fmt::format("list messages of conversation `{}`", list.conversation))));
+                fmt::format("list messages of conversation `{}`", list.conversation));
           },
           [&](MessageCmd::Get& get) -> Result<void> {
-            return print_json_value(TRY(
-                with_context(batch_get_messages(client, get.conversation, get.message_ids),
-                             fmt::format("get messages of conversation `{}`", get.conversation))));
+            return print_result(batch_get_messages(client, get.conversation, get.message_ids),
+                                fmt::format("get messages of conversation `{}`", get.conversation));
           },
       },
       command.command);

@@ -19,11 +19,6 @@ namespace {
 using C = DatasourceCommand;
 using A = DatasourceAction;
 
-// The decoded record of a call, printed; a failed call under its context.
-Result<void> print_result(CoreResult<record::Json> result, std::string_view context) {
-  return print_json_value(TRY(with_context(std::move(result), context)));
-}
-
 }  // namespace
 
 Result<void> run_datasource_command(const ClientSetup& setup, DatasourceAction action) {

@@ -86,13 +86,14 @@ Result<void> run_db_connection_command(DbConnectionCommand command,
 
   const ApiClient client = TRY(client_from_profile(std::move(profile), std::move(base_url)));
 
+  // The calls that send the password (create, update, test) report a failure through
+  // failed_with_password, which keeps the password out of it, and print their value themselves.
   return std::visit(
       Overloaded{
           [&](C::List& list) -> Result<void> {
             const DbConnectionListQuery query{list.page_size, std::move(list.continuation_token),
                                               std::move(list.name_fuzzy)};
-            return print_json_value(
-                TRY(with_context(list_db_connections(client, query), "list database connections")));
+            return print_result(list_db_connections(client, query), "list database connections");
           },
           [&](C::Create& create) -> Result<void> {
             const DbConnectionCreate body{
@@ -112,8 +113,7 @@ Result<void> run_db_connection_command(DbConnectionCommand command,
                 get.by_custom_id
                     ? fmt::format("get database connection by custom_id `{}`", get.id)
                     : fmt::format("get database connection `{}`", get.id);
-            return print_json_value(
-                TRY(with_context(get_db_connection(client, get.id, get.by_custom_id), context)));
+            return print_result(get_db_connection(client, get.id, get.by_custom_id), context);
           },
           [&](C::Update& update) -> Result<void> {
             const DbConnectionUpdate body{std::move(update.name),     std::move(update.description),
@@ -145,8 +145,7 @@ Result<void> run_db_connection_command(DbConnectionCommand command,
           [&](C::Schemas& schemas) -> Result<void> {
             const auto context =
                 fmt::format("list schemas of database connection `{}`", schemas.id);
-            return print_json_value(
-                TRY(with_context(list_connection_schemas(client, schemas.id), context)));
+            return print_result(list_connection_schemas(client, schemas.id), context);
           },
       },
       command.command);

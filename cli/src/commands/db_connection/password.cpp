@@ -9,7 +9,6 @@
 #include "client/redaction.hpp"
 #include "interactive/secret_source.hpp"
 #include "support/secret_values.hpp"
-#include "tree/value_enums.hpp"
 
 namespace tessavorin {
 
@@ -52,7 +51,7 @@ Result<std::optional<std::string>> read_database_password(const PasswordSource& 
 Error redact_password_in_error(Error error, const std::optional<std::string>& password) {
   // A password too short to tell from ordinary words is masked only where it is known to stand.
   if (!password || password->size() < kMinSearchedSecretBytes) return error;
-  const std::vector<std::string> texts = error_chain_texts(error);
+  const std::vector<std::string> texts = error.chain();
   bool found = false;
   for (const auto& text : texts) found = found || contains_secret(text, *password);
   if (!found) return error;

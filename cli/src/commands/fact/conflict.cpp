@@ -74,16 +74,16 @@ Result<void> run_fact_conflict_command(FactConflictCommand command,
           [&](FactConflictCommand::List& list) -> Result<void> {
             const auto owner = TRY(require_one_memory_owner(std::move(list.scope)));
             const auto target = TRY(connector.connect(owner.workspace));
-            return print_json_value(TRY(with_context(
+            return print_result(
                 list_conflicts(target.client(), target.workspace, owner.scope, list_query(list)),
-                "list memory conflicts")));
+                "list memory conflicts");
           },
           [&](FactConflictCommand::Get& get) -> Result<void> {
             const auto owner = TRY(require_one_memory_owner(std::move(get.scope)));
             const auto target = TRY(connector.connect(owner.workspace));
-            return print_json_value(TRY(with_context(
+            return print_result(
                 get_conflict(target.client(), target.workspace, owner.scope, get.conflict_id),
-                fmt::format("get memory conflict `{}`", get.conflict_id))));
+                fmt::format("get memory conflict `{}`", get.conflict_id));
           },
           [&](FactConflictCommand::Resolve& resolve) -> Result<void> {
             const auto owner = TRY(require_one_memory_owner(std::move(resolve.scope)));
@@ -92,10 +92,9 @@ Result<void> run_fact_conflict_command(FactConflictCommand command,
                                                  std::move(resolve.keep_fact_id),
                                                  std::move(resolve.edits)};
             const auto target = TRY(connector.connect(owner.workspace));
-            return print_json_value(TRY(with_context(
-                resolve_conflict(target.client(), target.workspace, owner.scope,
-                                 resolve.conflict_id, request),
-                fmt::format("resolve memory conflict `{}`", resolve.conflict_id))));
+            return print_result(resolve_conflict(target.client(), target.workspace, owner.scope,
+                                                 resolve.conflict_id, request),
+                                fmt::format("resolve memory conflict `{}`", resolve.conflict_id));
           },
       },
       command.command);

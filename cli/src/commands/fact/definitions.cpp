@@ -5,16 +5,51 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "commands/fact/fact_command.hpp"
+#include "support/text.hpp"
 #include "tree/paging_args.hpp"
 #include "tree/structured_parsers.hpp"
-#include "tree/text_parsers.hpp"
 #include "tree/value_enums.hpp"
+#include "tree/workspace_arg.hpp"
 
 namespace tessavorin {
+
+namespace {
+constexpr std::string_view kMustNotBeBlank = "must not be blank";
+}  // namespace
+
+std::expected<std::pair<std::string, std::string>, std::string> parse_conflict_fact_edit(
+    std::string_view text) {
+  const auto parts = split_at_equals(text);
+  if (!parts) return std::unexpected(fmt::format("expected `FACT_ID=TEXT`, found `{}`", text));
+  const auto fact_id = text::trim(parts->first);
+  if (fact_id.empty()) {
+    return std::unexpected(fmt::format("fact id must not be empty in `{}`", text));
+  }
+  if (text::is_blank(parts->second)) {
+    return std::unexpected(fmt::format("replacement text must not be blank in `{}`", text));
+  }
+  return std::pair{std::string(fact_id), std::string(parts->second)};
+}
+
+std::expected<std::string, std::string> parse_keep_fact_id(std::string_view text) {
+  auto trimmed = text::trim(text);
+  if (trimmed.empty()) return std::unexpected(std::string(kMustNotBeBlank));
+  return std::string(trimmed);
+}
+
+std::expected<std::string, std::string> parse_nonblank_text(std::string_view text) {
+  if (text::is_blank(text)) return std::unexpected(std::string(kMustNotBeBlank));
+  return std::string(text);
+}
 
 namespace {
 
@@ -23,11 +58,7 @@ using args::Command;
 
 // The scope group, declared ahead of a scoped subcommand's own arguments.
 constexpr Arg kScopeArgs[] = {
-    Arg::option("workspace")
-        .value_name("WORKSPACE")
-        .help("Workspace id the scope belongs to")
-        .long_help("Workspace id the scope belongs to.\n\nDefaults to the workspace remembered by "
-                   "`workspace use`."),
+    workspace_arg<"Workspace id the scope belongs to">(),
     Arg::option("actor")
         .value_name("ACTOR_ID")
         .help("Address this actor's memory. Exactly one of --actor / --project / --agent"),
@@ -91,11 +122,7 @@ constexpr Arg kUpdateOwnArgs[] = {
 constexpr auto kUpdateArgs = with_scope(kUpdateOwnArgs);
 
 constexpr Arg kListArgs[] = {
-    Arg::option("workspace")
-        .value_name("WORKSPACE")
-        .help("Workspace id to list in")
-        .long_help("Workspace id to list in.\n\nDefaults to the workspace remembered by "
-                   "`workspace use`."),
+    workspace_arg<"Workspace id to list in">(),
     Arg::option("actors")
         .value_name("IDS")
         .parser(args::with<parse_comma_list>())
@@ -126,12 +153,12 @@ constexpr Arg kConflictListOwnArgs[] = {
         .help("Keep only resolved (`true`) or unresolved (`false`) conflicts"),
     Arg::option("category")
         .value_name("CATEGORY")
-        .parser(args::one_of<&parse_conflict_category>(kEngineWords<ConflictCategory>))
+        .parser(value_enum_parser<ConflictCategory>())
         .help("Keep only conflicts between two facts (`m2m`), a fact and a document (`m2d`, "
               "projects only), or within one fact (`self`)"),
     Arg::option("conflict_type")
         .value_name("CONFLICT_TYPE")
-        .parser(args::one_of<&parse_conflict_type>(kEngineWords<ConflictType>))
+        .parser(value_enum_parser<ConflictType>())
         .help("Keep only `logical` or `knowledge` conflicts. Actors and agents only produce "
               "`logical` ones"),
     Arg::option("stale")
@@ -155,7 +182,7 @@ constexpr Arg kConflictResolveOwnArgs[] = {
     Arg::option("strategy")
         .value_name("STRATEGY")
         .required()
-        .parser(args::one_of<&parse_conflict_strategy>(kEngineWords<ConflictStrategy>))
+        .parser(value_enum_parser<ConflictStrategy>())
         .help("How to resolve it"),
     Arg::option("keep_fact_id")
         .value_name("FACT_ID")

@@ -2,9 +2,13 @@
 // The `fact` command group: its definitions, its command value with the conversion from the
 // parsed command line, the owner rule and the handler.
 
+#include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -18,6 +22,55 @@
 #include "tree/value_enums.hpp"
 
 namespace tessavorin {
+
+// The words of `fact conflict list --category`.
+enum class ConflictCategory : std::uint8_t { M2m, M2d, Self };
+template <>
+struct ValueEnumTable<ConflictCategory> {
+  static constexpr std::array<args::PossibleValue, 3> kValues{{
+      {"m2m", "Two facts contradict each other"},
+      {"m2d", "A fact contradicts a document (projects only)"},
+      {"self", "One fact contradicts itself"},
+  }};
+};
+
+// The words of `fact conflict resolve --strategy`.
+enum class ConflictStrategy : std::uint8_t {
+  KeepFact,
+  TrustFact,
+  TrustDocument,
+  Dismiss,
+  EditFact,
+};
+template <>
+struct ValueEnumTable<ConflictStrategy> {
+  static constexpr std::array<args::PossibleValue, 5> kValues{{
+      {"keep_fact", "Keep one of two contradicting facts and forget the other"},
+      {"trust_fact", "Settle a fact-vs-document conflict in the fact's favor"},
+      {"trust_document", "Settle a fact-vs-document conflict in the document's favor"},
+      {"dismiss", "Mark the conflict a false alarm"},
+      {"edit_fact", "Replace the text of a self-contradicting fact"},
+  }};
+};
+
+// The words of `fact conflict list --conflict-type`.
+enum class ConflictType : std::uint8_t { Logical, Knowledge };
+template <>
+struct ValueEnumTable<ConflictType> {
+  static constexpr std::array<args::PossibleValue, 2> kValues{{
+      {"logical", "The statements cannot all be true"},
+      {"knowledge", "A statement disagrees with known material"},
+  }};
+};
+
+// `FACT_ID=TEXT` of `--edit`: the trimmed fact id (not empty) and the replacement text after
+// the first "=", unchanged but not blank.
+std::expected<std::pair<std::string, std::string>, std::string> parse_conflict_fact_edit(
+    std::string_view text);
+// `--keep-fact-id`: not blank ("must not be blank"); yields the trimmed text.
+std::expected<std::string, std::string> parse_keep_fact_id(std::string_view text);
+// Not blank ("must not be blank"); yields the text unchanged.
+std::expected<std::string, std::string> parse_nonblank_text(std::string_view text);
 
 // The scope options of every `fact` subcommand that addresses one owner's memory, exactly as
 // typed; which owner they name is decided by require_one_memory_owner.

@@ -83,9 +83,8 @@ Result<void> run_fact_command(FactCommand command, std::optional<std::string> pr
           [&](FactCommand::Add& add) -> Result<void> {
             const auto owner = TRY(require_one_memory_owner(std::move(add.scope)));
             const auto target = TRY(connector.connect(owner.workspace));
-            return print_json_value(TRY(with_context(
-                add_facts(target.client(), target.workspace, owner.scope, add.facts),
-                "add facts")));
+            return print_result(
+                add_facts(target.client(), target.workspace, owner.scope, add.facts), "add facts");
           },
           [&](FactCommand::Delete& del) -> Result<void> {
             const auto owner = TRY(require_one_memory_owner(std::move(del.scope)));
@@ -95,25 +94,24 @@ Result<void> run_fact_command(FactCommand command, std::optional<std::string> pr
           [&](FactCommand::Get& get) -> Result<void> {
             const auto owner = TRY(require_one_memory_owner(std::move(get.scope)));
             const auto target = TRY(connector.connect(owner.workspace));
-            return print_json_value(TRY(
-                with_context(get_fact(target.client(), target.workspace, owner.scope, get.fact_id),
-                             fmt::format("get fact `{}`", get.fact_id))));
+            return print_result(
+                get_fact(target.client(), target.workspace, owner.scope, get.fact_id),
+                fmt::format("get fact `{}`", get.fact_id));
           },
           [&](FactCommand::Update& update) -> Result<void> {
             const auto owner = TRY(require_one_memory_owner(std::move(update.scope)));
             TRY(check_update(update));
             const auto target = TRY(connector.connect(owner.workspace));
-            return print_json_value(TRY(with_context(
-                update_fact(target.client(), target.workspace, owner.scope, update.fact_id,
-                            update.text, update.metadata),
-                fmt::format("update fact `{}`", update.fact_id))));
+            return print_result(update_fact(target.client(), target.workspace, owner.scope,
+                                            update.fact_id, update.text, update.metadata),
+                                fmt::format("update fact `{}`", update.fact_id));
           },
           [&](FactCommand::Trace& trace) -> Result<void> {
             const auto owner = TRY(require_one_memory_owner(std::move(trace.scope)));
             const auto target = TRY(connector.connect(owner.workspace));
-            return print_json_value(TRY(with_context(
+            return print_result(
                 trace_fact(target.client(), target.workspace, owner.scope, trace.fact_id),
-                fmt::format("trace fact `{}`", trace.fact_id))));
+                fmt::format("trace fact `{}`", trace.fact_id));
           },
           [&](FactCommand::List& list) -> Result<void> {
             FactListQuery query{list.actors.value_or(std::vector<std::string>{}),
@@ -124,8 +122,7 @@ Result<void> run_fact_command(FactCommand command, std::optional<std::string> pr
             TRY(with_context(check_fact_list_owners(query.actors, query.projects, query.agents),
                              "check --actors / --projects / --agents"));
             const auto target = TRY(connector.connect(list.workspace));
-            return print_json_value(TRY(with_context(
-                list_facts(target.client(), target.workspace, query), "list facts")));
+            return print_result(list_facts(target.client(), target.workspace, query), "list facts");
           },
           [&](FactCommand::Conflict& conflict) -> Result<void> {
             return run_fact_conflict_command(std::move(conflict.command), connector);

@@ -92,25 +92,23 @@ Result<void> run_fact_instruction_command(FactInstructionCommand command,
           [&](FactInstructionCommand::Get& get) -> Result<void> {
             const auto owner = TRY(require_one_memory_owner(std::move(get.scope)));
             const auto target = TRY(connector.connect(owner.workspace));
-            return print_json_value(TRY(
-                with_context(get_memory_settings(target.client(), target.workspace, owner.scope),
-                             "get fact instruction")));
+            return print_result(get_memory_settings(target.client(), target.workspace, owner.scope),
+                                "get fact instruction");
           },
           [&](FactInstructionCommand::Set& set) -> Result<void> {
             const auto owner = TRY(require_one_memory_owner(std::move(set.scope)));
             const auto instruction = TRY(read_instruction(set));
             const auto target = TRY(connector.connect(owner.workspace));
-            return print_json_value(TRY(with_context(
-                update_memory_settings(target.client(), target.workspace, owner.scope,
-                                       instruction),
-                "set fact instruction")));
+            return print_result(
+                update_memory_settings(target.client(), target.workspace, owner.scope, instruction),
+                "set fact instruction");
           },
           [&](FactInstructionCommand::Clear& clear) -> Result<void> {
             const auto owner = TRY(require_one_memory_owner(std::move(clear.scope)));
             const auto target = TRY(connector.connect(owner.workspace));
-            return print_json_value(TRY(with_context(
+            return print_result(
                 update_memory_settings(target.client(), target.workspace, owner.scope, ""),
-                "clear fact instruction")));
+                "clear fact instruction");
           },
           [&](FactInstructionCommand::Draft& draft) -> Result<void> {
             const auto owner = TRY(require_one_memory_owner(std::move(draft.scope)));
@@ -119,9 +117,9 @@ Result<void> run_fact_instruction_command(FactInstructionCommand command,
                                                 std::move(draft.language),
                                                 draft.use_existing_facts, draft.use_documents};
             const auto target = TRY(connector.connect(owner.workspace));
-            return print_json_value(TRY(with_context(
+            return print_result(
                 draft_fact_instruction(target.client(), target.workspace, owner.scope, args),
-                "draft fact instruction")));
+                "draft fact instruction");
           },
       },
       command.command);

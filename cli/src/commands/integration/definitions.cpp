@@ -2,9 +2,9 @@
 // length, dataset count) are the handler's checks, not the parser's.
 
 #include <cstdint>
+#include <string_view>
 
 #include "commands/integration/integration_command.hpp"
-#include "tree/defaults.hpp"
 #include "tree/paging_args.hpp"
 #include "tree/text_parsers.hpp"
 #include "tree/wait_args.hpp"
@@ -16,6 +16,10 @@ namespace {
 using args::Arg;
 using args::Command;
 using args::Group;
+
+// The default of `--timeout` (seconds), as the engine reads it: shown in help and parsed as if
+// typed when the option is left out.
+constexpr std::string_view kDefaultWaitTimeoutSecs = "120";
 
 constexpr auto kTrimmed = args::with<parse_trimmed_text>();
 

@@ -140,12 +140,11 @@ Result<void> run_integration_command(IntegrationCommand command,
           [&](IntegrationCommand::List& list) -> Result<void> {
             const IntegrationListQuery query{list.page_size, std::move(list.continuation_token),
                                              std::move(list.workspace), std::move(list.agent)};
-            return print_json_value(
-                TRY(with_context(list_integrations(client, query), "list integrations")));
+            return print_result(list_integrations(client, query), "list integrations");
           },
           [&](IntegrationCommand::Get& get) -> Result<void> {
-            return print_json_value(TRY(with_context(
-                get_integration(client, get.id), fmt::format("get integration `{}`", get.id))));
+            return print_result(get_integration(client, get.id),
+                                fmt::format("get integration `{}`", get.id));
           },
           [&](IntegrationCommand::Create& create) -> Result<void> {
             if (!new_integration) return fail("the creation is prepared before the client");

@@ -22,19 +22,18 @@ Result<void> run_invitation_command(InvitationCommand command, std::optional<std
   return std::visit(
       Overloaded{
           [&](InvitationCommand::Create& create) -> Result<void> {
-            return print_json_value(TRY(with_context(
+            return print_result(
                 create_invitation(client, create.email, create.role, create.idempotency_key),
-                "create invitation")));
+                "create invitation");
           },
           [&](InvitationCommand::List& list) -> Result<void> {
             const InvitationListQuery query{list.page_size, std::move(list.continuation_token),
                                             std::move(list.status), std::move(list.emails)};
-            return print_json_value(
-                TRY(with_context(list_invitations(client, query), "list invitations")));
+            return print_result(list_invitations(client, query), "list invitations");
           },
           [&](InvitationCommand::Get& get) -> Result<void> {
-            return print_json_value(TRY(with_context(get_invitation(client, get.id),
-                                                     fmt::format("get invitation `{}`", get.id))));
+            return print_result(get_invitation(client, get.id),
+                                fmt::format("get invitation `{}`", get.id));
           },
           [&](InvitationCommand::Revoke& revoke) -> Result<void> {
             TRY(with_context(revoke_invitation(client, revoke.id, revoke.idempotency_key),

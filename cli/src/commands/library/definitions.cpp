@@ -5,10 +5,17 @@
 #include <string_view>
 
 #include "commands/library/library_command.hpp"
+#include "tree/structured_parsers.hpp"
 #include "tree/value_enums.hpp"
 #include "tree/paging_args.hpp"
 
 namespace tessavorin {
+
+std::expected<StringMap, std::string> parse_attribute_object(std::string_view text) {
+  auto map = TRY(parse_json_object_arg(text));
+  if (map.empty()) return std::unexpected(std::string("must name at least one attribute"));
+  return map;
+}
 
 namespace {
 

@@ -32,11 +32,10 @@ CreateItemOptions create_options(const std::optional<OnConflict>& on_conflict,
 Result<void> upload(const ApiClient& client, LibraryCommand::Upload& upload) {
   auto name = upload.name ? upload.name : upload_name_from_path(upload.file);
   if (!name) return failf("cannot derive a name from `{}`; pass --name", upload.file);
-  auto created = TRY(with_context(
+  return print_result(
       upload_library_file(client, std::filesystem::path(upload.file), upload.parent, *name,
                           create_options(upload.on_conflict, std::move(upload.xattrs))),
-      "upload file to library"));
-  return print_json_value(created);
+      "upload file to library");
 }
 
 Result<void> run_xattr(const ApiClient& client, LibraryXattrCommand& xattr) {
@@ -85,20 +84,19 @@ Result<void> run_library_command(LibraryCommand command, std::optional<std::stri
   return std::visit(
       Overloaded{
           [&](LibraryCommand::Get& get) -> Result<void> {
-            return print_json_value(
-                TRY(with_context(get_drive_item(client, get.item_id), "get library item")));
+            return print_result(get_drive_item(client, get.item_id), "get library item");
           },
           [&](LibraryCommand::List& list) -> Result<void> {
             const ItemChildrenQuery query{list.page_size, std::move(list.continuation_token),
                                           std::move(list.xattr_keys)};
-            return print_json_value(TRY(with_context(
-                list_item_children(client, list.item_id, query), "list library items")));
+            return print_result(list_item_children(client, list.item_id, query),
+                                "list library items");
           },
           [&](LibraryCommand::Mkdir& mkdir) -> Result<void> {
-            return print_json_value(TRY(with_context(
+            return print_result(
                 create_folder(client, mkdir.parent, mkdir.name,
                               create_options(mkdir.on_conflict, std::move(mkdir.xattrs))),
-                "create library folder")));
+                "create library folder");
           },
           [&](LibraryCommand::Upload& up) -> Result<void> { return upload(client, up); },
           [&](LibraryCommand::Xattr& xattr) -> Result<void> {

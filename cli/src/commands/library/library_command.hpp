@@ -2,9 +2,12 @@
 // The `library` command group: its definitions, its command value with the conversion from the
 // parsed command line, and its handler.
 
+#include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -15,6 +18,22 @@
 #include "tree/value_enums.hpp"
 
 namespace tessavorin {
+
+// What an upload or a new folder does when its name is taken: the words of `--on-conflict`.
+enum class OnConflict : std::uint8_t { Rename, Deny, Overwrite, Replace };
+template <>
+struct ValueEnumTable<OnConflict> {
+  static constexpr std::array<args::PossibleValue, 4> kValues{{
+      {"rename", "Append a `_N` suffix. Server default"},
+      {"deny", "Fail with a conflict error"},
+      {"overwrite", "Files only: replace content, keeping the same item id"},
+      {"replace", "Files only: delete and recreate, yielding a new item id"},
+  }};
+};
+
+// The extended attributes of `--xattrs` and `xattr set --attrs`: a JSON object of texts
+// (parse_json_object_arg) with at least one member.
+std::expected<StringMap, std::string> parse_attribute_object(std::string_view text);
 
 // The value of `library xattr`.
 struct LibraryXattrCommand {

@@ -9,7 +9,6 @@
 
 #include "api/members/members.hpp"
 #include "commands/member/member_command.hpp"
-#include "commands/scope_input/scope_input.hpp"
 #include "config/client_setup.hpp"
 #include "output/json_output.hpp"
 #include "output/notes.hpp"
@@ -26,8 +25,7 @@ Result<void> change_and_read_back(const ApiClient& client, std::string_view prin
                                   const std::optional<std::string>& idempotency_key,
                                   std::string_view context) {
   TRY(with_context(update_member(client, principal_id, update, idempotency_key), context));
-  return print_json_value(
-      TRY(with_context(get_member(client, principal_id), "read the updated member")));
+  return print_result(get_member(client, principal_id), "read the updated member");
 }
 
 Result<void> run_scope_command(const ApiClient& client, MemberScopeCommand& scope,
@@ -41,10 +39,9 @@ Result<void> run_scope_command(const ApiClient& client, MemberScopeCommand& scop
             return write_etag_note(read.etag);
           },
           [&](MemberScopeCommand::Set& set) -> Result<void> {
-            return print_json_value(TRY(with_context(
-                set_member_access_scope(client, set.principal_id, *scope_update,
-                                        set.scopes.if_match),
-                "set member scope")));
+            return print_result(set_member_access_scope(client, set.principal_id, *scope_update,
+                                                        set.scopes.if_match),
+                                "set member scope");
           },
       },
       scope.command);
@@ -75,17 +72,16 @@ Result<void> run_member_command(MemberCommand command, std::optional<std::string
             const MemberListQuery query{list.page_size,          std::move(list.continuation_token),
                                         std::move(list.name_fuzzy), std::move(list.role),
                                         std::move(list.emails),  std::move(list.member_type)};
-            return print_json_value(TRY(with_context(list_members(client, query), "list members")));
+            return print_result(list_members(client, query), "list members");
           },
           [&](MemberCommand::Get& get) -> Result<void> {
-            return print_json_value(
-                TRY(with_context(get_member(client, get.principal_id),
-                                 fmt::format("get member `{}`", get.principal_id))));
+            return print_result(get_member(client, get.principal_id),
+                                fmt::format("get member `{}`", get.principal_id));
           },
           [&](MemberCommand::Create& create) -> Result<void> {
-            return print_json_value(TRY(with_context(
+            return print_result(
                 create_virtual_member(client, create.name, create.role, create.idempotency_key),
-                "create virtual member")));
+                "create virtual member");
           },
           [&](MemberCommand::Update& update) -> Result<void> {
             return change_and_read_back(client, update.principal_id,
@@ -105,8 +101,7 @@ Result<void> run_member_command(MemberCommand command, std::optional<std::string
             return write_stdout(fmt::format("Removed member `{}`\n", remove.principal_id));
           },
           [&](MemberCommand::Explain& explain) -> Result<void> {
-            return print_json_value(
-                TRY(with_context(explain_member(client, explain.principal_id), "explain member")));
+            return print_result(explain_member(client, explain.principal_id), "explain member");
           },
           [&](MemberCommand::Scope& scope) -> Result<void> {
             return run_scope_command(client, scope, scope_update);

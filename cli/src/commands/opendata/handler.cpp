@@ -11,8 +11,7 @@ Result<void> run_opendata_command(OpendataCommand command, std::optional<std::st
                                   std::optional<std::string> base_url) {
   (void)command;  // `list` is the only subcommand
   const ApiClient client = TRY(client_from_profile(std::move(profile), std::move(base_url)));
-  const auto list = TRY(with_context(list_industry_opendata(client), "list opendata"));
-  return print_json_value(list);
+  return print_result(list_industry_opendata(client), "list opendata");
 }
 
 }  // namespace tessavorin

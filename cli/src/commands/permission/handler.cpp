@@ -24,19 +24,17 @@ Result<void> run_permission_command(PermissionCommand command, std::optional<std
   return std::visit(
       Overloaded{
           [&](Command::Me&) -> Result<void> {
-            return print_json_value(
-                TRY(with_context(get_my_permissions(client), "get my permissions")));
+            return print_result(get_my_permissions(client), "get my permissions");
           },
           [&](Command::Catalog& catalog) -> Result<void> {
-            return print_json_value(TRY(with_context(
-                get_permission_catalog(client, catalog.access_group), "get the permission catalog")));
+            return print_result(get_permission_catalog(client, catalog.access_group),
+                                "get the permission catalog");
           },
           [&](Command::RuleList& list) -> Result<void> {
             const PermissionRuleQuery query{std::move(list.subject_type),
                                             std::move(list.subject_id), list.page_size,
                                             std::move(list.continuation_token)};
-            return print_json_value(
-                TRY(with_context(list_permission_rules(client, query), "list permission rules")));
+            return print_result(list_permission_rules(client, query), "list permission rules");
           },
           [&](Command::RuleCreate& create) -> Result<void> {
             // The command line lets exactly one of the two through.
@@ -48,9 +46,8 @@ Result<void> run_permission_command(PermissionCommand command, std::optional<std
                 std::move(create.actions),
                 create.auto_grant_prerequisites,
                 std::move(create.reason)};
-            return print_json_value(
-                TRY(with_context(create_permission_rules(client, body, create.idempotency_key),
-                                 "create permission rules")));
+            return print_result(create_permission_rules(client, body, create.idempotency_key),
+                                "create permission rules");
           },
           [&](Command::RuleDelete& del) -> Result<void> {
             TRY(with_context(

@@ -70,32 +70,31 @@ Result<void> run_database_command(DatabaseCommand& command, const ClientSetup& s
           [&](DatabaseCommand::List& list) -> Result<void> {
             const auto& project = list.project_args.project;
             const auto workspace = TRY(setup.workspace(list.project_args.workspace));
-            return print_json_value(TRY(with_context(
-                list_database_memories(client, workspace, project, list.continuation_token,
-                                       list.page_size),
-                fmt::format("list database memories in project `{}`", project))));
+            return print_result(list_database_memories(client, workspace, project,
+                                                       list.continuation_token, list.page_size),
+                                fmt::format("list database memories in project `{}`", project));
           },
           [&](DatabaseCommand::Create& create) -> Result<void> {
             const auto& project = create.project_args.project;
             const auto workspace = TRY(setup.workspace(create.project_args.workspace));
-            return print_json_value(TRY(with_context(
-                create_database_memory(client, workspace, project, create.name,
-                                       create.datasource, create.instruction_source.instruction),
-                fmt::format("create database memory in project `{}`", project))));
+            return print_result(
+                create_database_memory(client, workspace, project, create.name, create.datasource,
+                                       create.instruction_source.instruction),
+                fmt::format("create database memory in project `{}`", project));
           },
           [&](DatabaseCommand::Get& get) -> Result<void> {
             const auto workspace = TRY(setup.workspace(get.project_args.workspace));
-            return print_json_value(TRY(with_context(
+            return print_result(
                 get_database_memory(client, workspace, get.project_args.project, get.database_id),
-                fmt::format("get database memory `{}`", get.database_id))));
+                fmt::format("get database memory `{}`", get.database_id));
           },
           [&](DatabaseCommand::Update& update) -> Result<void> {
             const auto workspace = TRY(setup.workspace(update.project_args.workspace));
-            return print_json_value(TRY(with_context(
+            return print_result(
                 update_database_memory(client, workspace, update.project_args.project,
                                        update.database_id, update.name,
                                        update.instruction_source.instruction),
-                fmt::format("update database memory `{}`", update.database_id))));
+                fmt::format("update database memory `{}`", update.database_id));
           },
           [&](DatabaseCommand::Delete& del) -> Result<void> {
             const auto& project = del.project_args.project;
@@ -116,11 +115,11 @@ Result<void> run_database_command(DatabaseCommand& command, const ClientSetup& s
           },
           [&](DatabaseCommand::GenerateInstruction& generate) -> Result<void> {
             const auto workspace = TRY(setup.workspace(generate.project_args.workspace));
-            return print_json_value(TRY(with_context(
+            return print_result(
                 generate_database_instruction(client, workspace, generate.project_args.project,
                                               generate.database_id),
                 fmt::format("generate an instruction for database memory `{}`",
-                            generate.database_id))));
+                            generate.database_id));
           },
       },
       command.command);

@@ -3,6 +3,7 @@
 #include "commands/project/database_command.hpp"
 #include "tree/paging_args.hpp"
 #include "tree/text_parsers.hpp"
+#include "tree/workspace_arg.hpp"
 
 namespace tessavorin {
 
@@ -15,11 +16,7 @@ using args::Group;
 constexpr auto kNonEmpty = args::with<parse_nonempty_text>();
 
 // ProjectArgs: first among the options of every subcommand. Their group constrains nothing.
-constexpr Arg kWorkspaceArg =
-    Arg::option("workspace")
-        .help("Workspace id that owns the project")
-        .long_help("Workspace id that owns the project.\n\nDefaults to the workspace remembered "
-                   "by `workspace use`.");
+constexpr Arg kWorkspaceArg = workspace_arg<"Workspace id that owns the project">();
 constexpr Arg kProjectArg = Arg::option("project").required().parser(kNonEmpty).help("Project id");
 
 constexpr Group kProjectArgsGroup = Group("ProjectArgs", "workspace project").multiple();

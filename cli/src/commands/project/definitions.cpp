@@ -3,6 +3,7 @@
 #include "commands/project/project_command.hpp"
 #include "tree/paging_args.hpp"
 #include "tree/structured_parsers.hpp"
+#include "tree/workspace_arg.hpp"
 
 namespace tessavorin {
 
@@ -12,17 +13,10 @@ using args::Arg;
 using args::Command;
 
 // `--workspace` of the subcommands that address one project.
-constexpr Arg kProjectWorkspaceArg =
-    Arg::option("workspace")
-        .help("Workspace id that owns the project")
-        .long_help("Workspace id that owns the project.\n\nDefaults to the workspace remembered "
-                   "by `workspace use`.");
+constexpr Arg kProjectWorkspaceArg = workspace_arg<"Workspace id that owns the project">();
 
 constexpr Arg kListArgs[] = {
-    Arg::option("workspace")
-        .help("Workspace id that owns the projects")
-        .long_help("Workspace id that owns the projects.\n\nDefaults to the workspace "
-                   "remembered by `workspace use`."),
+    workspace_arg<"Workspace id that owns the projects">(),
     kPageSizeArg,
     kContinuationTokenArg,
     Arg::option("name_fuzzy")
@@ -31,10 +25,7 @@ constexpr Arg kListArgs[] = {
 };
 
 constexpr Arg kCreateArgs[] = {
-    Arg::option("workspace")
-        .help("Workspace id to create the project in")
-        .long_help("Workspace id to create the project in.\n\nDefaults to the workspace "
-                   "remembered by `workspace use`."),
+    workspace_arg<"Workspace id to create the project in">(),
     Arg::option("name").required().help("Project display name"),
     Arg::option("custom_id")
         .required()

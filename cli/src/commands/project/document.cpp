@@ -46,16 +46,14 @@ std::vector<std::string_view> ids_without_details(const record::Json& inspection
 Result<void> run_branch(const ApiClient& client, std::string_view workspace,
                         const Command::List& list) {
   const DocumentListQuery query{list.page_size, list.continuation_token, list.name_fuzzy};
-  return print_json_value(
-      TRY(with_context(list_documents(client, workspace, list.project, query),
-                       fmt::format("list documents in project `{}`", list.project))));
+  return print_result(list_documents(client, workspace, list.project, query),
+                      fmt::format("list documents in project `{}`", list.project));
 }
 
 Result<void> run_branch(const ApiClient& client, std::string_view workspace,
                         const Command::Get& get) {
-  return print_json_value(
-      TRY(with_context(get_document(client, workspace, get.project, get.document_id),
-                       fmt::format("get document `{}`", get.document_id))));
+  return print_result(get_document(client, workspace, get.project, get.document_id),
+                      fmt::format("get document `{}`", get.document_id));
 }
 
 Result<void> run_branch(const ApiClient& client, std::string_view workspace,

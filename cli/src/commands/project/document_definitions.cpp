@@ -1,12 +1,13 @@
 // The definitions of the `project document` subcommands.
 
 #include <cstdint>
+#include <string_view>
 
 #include "commands/project/document_command.hpp"
-#include "tree/defaults.hpp"
 #include "tree/paging_args.hpp"
 #include "tree/text_parsers.hpp"
 #include "tree/wait_args.hpp"
+#include "tree/workspace_arg.hpp"
 
 namespace tessavorin {
 
@@ -15,12 +16,14 @@ namespace {
 using args::Arg;
 using args::Command;
 
+// The defaults of `import`, as the engine reads them: shown in help and parsed as if typed when
+// the option is left out. `--max-files`: most files one invocation may import; `--timeout`:
+// seconds to keep polling with `--wait`.
+constexpr std::string_view kDefaultImportMaxFiles = "500";
+constexpr std::string_view kDefaultImportTimeoutSecs = "600";
+
 // Every subcommand begins with these two; `--project` gets each subcommand's own help.
-constexpr Arg kWorkspaceArg =
-    Arg::option("workspace")
-        .help("Workspace id that owns the project")
-        .long_help("Workspace id that owns the project.\n\nDefaults to the workspace remembered "
-                   "by `workspace use`.");
+constexpr Arg kWorkspaceArg = workspace_arg<"Workspace id that owns the project">();
 constexpr Arg kProjectArg = Arg::option("project").required();
 
 constexpr Arg kDocumentIdArg =

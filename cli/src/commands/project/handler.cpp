@@ -45,32 +45,28 @@ Result<void> run_project_command(ProjectCommand command, std::optional<std::stri
             const auto workspace = TRY(setup.workspace(list.workspace));
             const ProjectListQuery query{list.page_size, std::move(list.continuation_token),
                                          std::move(list.name_fuzzy)};
-            return print_json_value(
-                TRY(with_context(list_projects(client, workspace, query), "list projects")));
+            return print_result(list_projects(client, workspace, query), "list projects");
           },
           [&](ProjectCommand::Create& create) -> Result<void> {
             const auto workspace = TRY(setup.workspace(create.workspace));
             const CreateProjectRequest body{std::move(create.name), std::move(create.custom_id),
                                             std::move(create.description),
                                             std::move(create.opendata_ids)};
-            return print_json_value(
-                TRY(with_context(create_project(client, workspace, body), "create project")));
+            return print_result(create_project(client, workspace, body), "create project");
           },
           [&](ProjectCommand::Get& get) -> Result<void> {
             const auto workspace = TRY(setup.workspace(get.workspace));
             if (get.by_custom_id) {
-              return print_json_value(
-                  TRY(with_context(get_project_by_custom_id(client, workspace, get.id),
-                                   "get project by custom_id")));
+              return print_result(get_project_by_custom_id(client, workspace, get.id),
+                                  "get project by custom_id");
             }
-            return print_json_value(
-                TRY(with_context(get_project(client, workspace, get.id), "get project")));
+            return print_result(get_project(client, workspace, get.id), "get project");
           },
           [&](ProjectCommand::Update& update) -> Result<void> {
             const auto workspace = TRY(setup.workspace(update.workspace));
             const auto body = update_from(update);
-            return print_json_value(TRY(
-                with_context(update_project(client, workspace, update.id, body), "update project")));
+            return print_result(update_project(client, workspace, update.id, body),
+                                "update project");
           },
           [&](ProjectCommand::Delete& del) -> Result<void> {
             const auto workspace = TRY(setup.workspace(del.workspace));
@@ -80,9 +76,8 @@ Result<void> run_project_command(ProjectCommand command, std::optional<std::stri
           },
           [&](ProjectCommand::Stats& stats) -> Result<void> {
             const auto workspace = TRY(setup.workspace(stats.workspace));
-            return print_json_value(
-                TRY(with_context(get_project_statistics(client, workspace, stats.id),
-                                 fmt::format("get statistics of project `{}`", stats.id))));
+            return print_result(get_project_statistics(client, workspace, stats.id),
+                                fmt::format("get statistics of project `{}`", stats.id));
           },
           [&](ProjectDocumentCommand& document) -> Result<void> {
             return run_project_document_command(std::move(document), setup);

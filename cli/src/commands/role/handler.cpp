@@ -8,7 +8,6 @@
 
 #include "api/roles/roles.hpp"
 #include "commands/role/role_command.hpp"
-#include "commands/scope_input/scope_input.hpp"
 #include "config/client_setup.hpp"
 #include "output/json_output.hpp"
 #include "output/notes.hpp"
@@ -34,23 +33,20 @@ Result<void> run_role_command(RoleCommand command, std::optional<std::string> pr
   return std::visit(
       Overloaded{
           [&](RoleCommand::List&) -> Result<void> {
-            return print_json_value(TRY(with_context(list_roles(client), "list roles")));
+            return print_result(list_roles(client), "list roles");
           },
           [&](RoleCommand::Get& get) -> Result<void> {
-            return print_json_value(TRY(
-                with_context(get_role(client, get.key), fmt::format("get role `{}`", get.key))));
+            return print_result(get_role(client, get.key), fmt::format("get role `{}`", get.key));
           },
           [&](RoleCommand::Create& create) -> Result<void> {
             const RoleCreate body{std::move(create.label), std::move(create.description),
                                   std::move(create.base_role_key)};
-            return print_json_value(TRY(with_context(
-                create_role(client, body, create.idempotency_key), "create role")));
+            return print_result(create_role(client, body, create.idempotency_key), "create role");
           },
           [&](RoleCommand::Update& update) -> Result<void> {
             const RoleUpdate body{std::move(update.label), std::move(update.description)};
-            return print_json_value(
-                TRY(with_context(update_role(client, update.key, body, update.idempotency_key),
-                                 fmt::format("update role `{}`", update.key))));
+            return print_result(update_role(client, update.key, body, update.idempotency_key),
+                                fmt::format("update role `{}`", update.key));
           },
           [&](RoleCommand::Delete& del) -> Result<void> {
             TRY(with_context(delete_role(client, del.key, del.idempotency_key),
@@ -64,9 +60,9 @@ Result<void> run_role_command(RoleCommand command, std::optional<std::string> pr
             return write_etag_note(read.etag);
           },
           [&](RoleCommand::ScopeSet& set) -> Result<void> {
-            return print_json_value(TRY(with_context(
+            return print_result(
                 set_role_access_scope(client, set.key, *scope_update, set.scopes.if_match),
-                fmt::format("set the scope of role `{}`", set.key))));
+                fmt::format("set the scope of role `{}`", set.key));
           },
       },
       command.command);

@@ -2,6 +2,7 @@
 // The `router` command group: its definitions, its command values with the conversion from the
 // parsed command line, and its handler.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -16,6 +17,16 @@
 #include "tree/value_enums.hpp"
 
 namespace tessavorin {
+
+// The words of `router models --protocol`.
+enum class RouterProtocol : std::uint8_t { Openai, Anthropic };
+template <>
+struct ValueEnumTable<RouterProtocol> {
+  static constexpr std::array<args::PossibleValue, 2> kValues{{
+      {"openai", "Models called through `router chat` and `router responses`"},
+      {"anthropic", "Models called through `router messages`"},
+  }};
+};
 
 // The arguments shared by `router chat`, `responses` and `messages`. Texts are as typed; a
 // PROMPT or `--body` of `-` stands for standard input and is read by the handler.

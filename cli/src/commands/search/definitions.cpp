@@ -2,12 +2,34 @@
 // error before anything is read or sent.
 
 #include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "commands/search/search_command.hpp"
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
+#include "tree/value_enums.hpp"
+#include "tree/workspace_arg.hpp"
 
 namespace tessavorin {
+
+std::expected<MemoryType, std::string> parse_memory_type(std::string_view entry) {
+  if (auto type = value_from_name<MemoryType>(entry)) return *type;
+  return std::unexpected(fmt::format("unknown memory type `{}`; expected one of {}", entry,
+                                     join_value_names(value_names<MemoryType>())));
+}
+
+std::expected<std::vector<MemoryType>, std::string> parse_memory_type_list(std::string_view text) {
+  const auto entries = TRY(parse_comma_list(text));
+  std::vector<MemoryType> types;
+  types.reserve(entries.size());
+  for (const auto& entry : entries) types.push_back(TRY(parse_memory_type(entry)));
+  return types;
+}
 
 namespace {
 
@@ -20,11 +42,7 @@ constexpr Arg kSearchArgs[] = {
         .required()
         .parser(args::with<parse_trimmed_text>())
         .help("Natural language query"),
-    Arg::option("workspace")
-        .value_name("WORKSPACE")
-        .help("Workspace id to search in")
-        .long_help("Workspace id to search in.\n\nDefaults to the workspace remembered by "
-                   "`workspace use`."),
+    workspace_arg<"Workspace id to search in">(),
     Arg::option("projects")
         .value_name("IDS")
         .parser(args::with<parse_comma_list>())

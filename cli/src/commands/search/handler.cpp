@@ -32,8 +32,8 @@ Result<void> run_search_command(SearchArgs args, std::optional<std::string> prof
   const auto setup =
       TRY(client_and_credentials_from_profile(std::move(profile), std::move(base_url)));
   const auto workspace = TRY(setup.workspace(args.workspace));
-  return print_json_value(TRY(with_context(
-      search_memories(setup.client, workspace, search_request(args)), "search memories")));
+  return print_result(search_memories(setup.client, workspace, search_request(args)),
+                      "search memories");
 }
 
 }  // namespace tessavorin

@@ -1,9 +1,12 @@
 #pragma once
 // The `search` command: its arguments, their value, and its handler.
 
+#include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "args/matches.hpp"
@@ -12,6 +15,23 @@
 #include "tree/value_enums.hpp"
 
 namespace tessavorin {
+
+// The entries of `search --types`. Not offered to the engine as allowed words: the entries
+// come out of a comma list and are matched by parse_memory_type.
+enum class MemoryType : std::uint8_t { Document, Fact, Database };
+template <>
+struct ValueEnumTable<MemoryType> {
+  static constexpr std::array<args::PossibleValue, 3> kValues{{
+      {"document", ""},
+      {"fact", ""},
+      {"database", ""},
+  }};
+};
+
+// One entry of the `search --types` list, matched exactly.
+std::expected<MemoryType, std::string> parse_memory_type(std::string_view entry);
+// A comma list of memory types (document, fact, database), in order, duplicates kept.
+std::expected<std::vector<MemoryType>, std::string> parse_memory_type_list(std::string_view text);
 
 // The value of `search`. Absent options stay absent, so nothing is sent for them.
 struct SearchArgs {

@@ -102,16 +102,13 @@ Result<void> run_version(const ApiClient& client, SkillVersionCommand& command) 
       Overloaded{
           [&](SkillVersionCommand::Create& create) { return create_version(client, create); },
           [&](SkillVersionCommand::List& list) -> Result<void> {
-            return print_json_value(TRY(
-                with_context(list_skill_versions(client, list.id, list.page_size,
-                                                 list.continuation_token),
-                             fmt::format("list versions of skill `{}`", list.id))));
+            return print_result(
+                list_skill_versions(client, list.id, list.page_size, list.continuation_token),
+                fmt::format("list versions of skill `{}`", list.id));
           },
           [&](SkillVersionCommand::Get& get) -> Result<void> {
-            return print_json_value(
-                TRY(with_context(get_skill_version(client, get.id, get.version),
-                                 fmt::format("get version {} of skill `{}`", get.version,
-                                             get.id))));
+            return print_result(get_skill_version(client, get.id, get.version),
+                                fmt::format("get version {} of skill `{}`", get.version, get.id));
           },
       },
       command.command);
@@ -129,19 +126,16 @@ Result<void> run_skill_command(SkillCommand command, std::optional<std::string> 
           [&](SkillCommand::List& list) -> Result<void> {
             const SkillListOptions options{list.page_size, std::move(list.continuation_token),
                                            std::move(list.name_fuzzy)};
-            return print_json_value(
-                TRY(with_context(list_skills(client, options), "list skills")));
+            return print_result(list_skills(client, options), "list skills");
           },
           [&](SkillCommand::Create& c) { return create(client, c); },
           [&](SkillCommand::Get& get) -> Result<void> {
-            return print_json_value(TRY(
-                with_context(get_skill(client, get.id), fmt::format("get skill `{}`", get.id))));
+            return print_result(get_skill(client, get.id), fmt::format("get skill `{}`", get.id));
           },
           [&](SkillCommand::Update& update) -> Result<void> {
             const SkillUpdate change{std::move(update.title), std::move(update.description)};
-            return print_json_value(
-                TRY(with_context(update_skill(client, update.id, change),
-                                 fmt::format("update skill `{}`", update.id))));
+            return print_result(update_skill(client, update.id, change),
+                                fmt::format("update skill `{}`", update.id));
           },
           [&](SkillCommand::Delete& del) -> Result<void> {
             TRY(with_context(delete_skill(client, del.id),

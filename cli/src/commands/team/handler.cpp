@@ -48,12 +48,11 @@ Result<void> run_team_command(TeamCommand command, std::optional<std::string> pr
   return std::visit(
       Overloaded{
           [&](TeamCommand::Get&) -> Result<void> {
-            return print_json_value(TRY(with_context(get_team(client), "get the team")));
+            return print_result(get_team(client), "get the team");
           },
           [&](TeamCommand::Rename& rename) -> Result<void> {
-            return print_json_value(
-                TRY(with_context(rename_team(client, rename.name, rename.idempotency_key),
-                                 "rename the team")));
+            return print_result(rename_team(client, rename.name, rename.idempotency_key),
+                                "rename the team");
           },
           [&](TeamCommand::Create& create) -> Result<void> {
             const TeamCreate body{std::move(create.name), create.issue_api_key,
@@ -72,7 +71,7 @@ Result<void> run_team_command(TeamCommand command, std::optional<std::string> pr
           },
           [&](TeamCommand::Delete& del) -> Result<void> {
             TRY(confirm_team_target(client, del.confirm, "delete"));
-            TRY(print_json_value(TRY(with_context(delete_team(client), "delete the team"))));
+            TRY(print_result(delete_team(client), "delete the team"));
             // The profile keeps its key, which no longer works: say so.
             fmt::print(stderr,
                        "team {} deleted; this profile's API key no longer works — log in again "
@@ -82,10 +81,9 @@ Result<void> run_team_command(TeamCommand command, std::optional<std::string> pr
           },
           [&](TeamCommand::TransferOwnership& transfer) -> Result<void> {
             TRY(confirm_team_target(client, transfer.confirm, "transfer"));
-            return print_json_value(TRY(with_context(
-                transfer_team_ownership(client, transfer.new_owner_principal_id,
-                                        transfer.idempotency_key),
-                "transfer team ownership")));
+            return print_result(transfer_team_ownership(client, transfer.new_owner_principal_id,
+                                                        transfer.idempotency_key),
+                                "transfer team ownership");
           },
       },
       command.command);

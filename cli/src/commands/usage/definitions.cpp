@@ -2,12 +2,24 @@
 // texts are the service's: an option left out is not sent.
 
 #include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include "commands/usage/usage_command.hpp"
+#include "support/text.hpp"
 #include "tree/paging_args.hpp"
-#include "tree/structured_parsers.hpp"
 
 namespace tessavorin {
+
+std::expected<std::string, std::string> parse_date_arg(std::string_view text) {
+  if (!parse_calendar_date(text)) {
+    return std::unexpected(fmt::format("expected a date as YYYY-MM-DD, got `{}`", text));
+  }
+  return std::string(text);
+}
 
 namespace {
 

@@ -47,17 +47,15 @@ Result<void> run_usage_command(UsageArgs args, std::optional<std::string> profil
   }
   const ApiClient client = TRY(client_from_profile(std::move(profile), std::move(base_url)));
   if (!args.command) {
-    return print_json_value(TRY(with_context(get_usage(client, args.report), "get usage")));
+    return print_result(get_usage(client, args.report), "get usage");
   }
   return std::visit(
       Overloaded{
           [&](const UsageArgs::Summary&) -> Result<void> {
-            return print_json_value(
-                TRY(with_context(get_usage_summary(client), "get usage summary")));
+            return print_result(get_usage_summary(client), "get usage summary");
           },
           [&](const UsageArgs::Records& records) -> Result<void> {
-            return print_json_value(TRY(
-                with_context(list_usage_records(client, records.query), "list usage records")));
+            return print_result(list_usage_records(client, records.query), "list usage records");
           },
       },
       *args.command);

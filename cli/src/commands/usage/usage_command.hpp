@@ -3,8 +3,10 @@
 // `records`; its definitions, its command value with the conversion from the parsed command
 // line, and its handler.
 
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "api/usage/usage.hpp"
@@ -13,6 +15,9 @@
 #include "support/error.hpp"
 
 namespace tessavorin {
+
+// A real calendar date written exactly YYYY-MM-DD; yields the text unchanged.
+std::expected<std::string, std::string> parse_date_arg(std::string_view text);
 
 // The value of `usage`: either the report options or a subcommand, never both (the parser
 // refuses a command line that gives a report option together with a subcommand).

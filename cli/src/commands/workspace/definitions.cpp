@@ -1,13 +1,38 @@
 // The definitions of the `workspace` subcommands.
 
+#include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
 
 #include "commands/workspace/workspace_command.hpp"
+#include "support/text.hpp"
 #include "tree/paging_args.hpp"
 #include "tree/structured_parsers.hpp"
 #include "tree/text_parsers.hpp"
 
 namespace tessavorin {
+
+namespace {
+constexpr std::size_t kDescriptionMaxChars = 2000;
+}  // namespace
+
+std::expected<std::string, std::string> parse_description_text(std::string_view text) {
+  const auto count = text::char_count(text);
+  if (count > kDescriptionMaxChars) {
+    return std::unexpected(
+        fmt::format("must be at most {} characters, got {}", kDescriptionMaxChars, count));
+  }
+  return std::string(text);
+}
+
+std::expected<std::string, std::string> parse_confirm_name(std::string_view text) {
+  if (text::is_blank(text)) return std::unexpected(std::string("must repeat the workspace's name"));
+  return std::string(text);
+}
 
 namespace {
 

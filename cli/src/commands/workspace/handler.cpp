@@ -93,11 +93,10 @@ Result<void> remember_workspace(const ConfigPaths& paths, const std::string& pro
 }
 
 Result<void> run_list(const ApiClient& client, const WorkspaceCommand::List& list) {
-  auto page = TRY(with_context(
-      list_workspaces(client, WorkspaceListQuery{list.page_size, list.continuation_token,
-                                                 list.name_fuzzy}),
-      "list workspaces"));
-  return print_json_value(page);
+  return print_result(
+      list_workspaces(client,
+                      WorkspaceListQuery{list.page_size, list.continuation_token, list.name_fuzzy}),
+      "list workspaces");
 }
 
 Result<void> run_create(const ApiClient& client, const WorkspaceCommand::Create& create) {
@@ -105,21 +104,19 @@ Result<void> run_create(const ApiClient& client, const WorkspaceCommand::Create&
   body["name"] = create.name;
   body["custom_id"] = create.custom_id;
   if (create.description) body["description"] = *create.description;
-  auto workspace = TRY(with_context(
+  return print_result(
       [&]() -> CoreResult<Json> {
         auto request = TRY(api_post(client, "/api/v3/workspaces", body));
         return send_and_decode_workspace(client, std::move(request));
       }(),
-      "create workspace"));
-  return print_json_value(workspace);
+      "create workspace");
 }
 
 Result<void> run_get(const ApiClient& client, const WorkspaceCommand::Get& get) {
   if (get.by_custom_id) {
-    return print_json_value(TRY(
-        with_context(get_workspace_by_custom_id(client, get.id), "get workspace by custom_id")));
+    return print_result(get_workspace_by_custom_id(client, get.id), "get workspace by custom_id");
   }
-  return print_json_value(TRY(with_context(get_workspace(client, get.id), "get workspace")));
+  return print_result(get_workspace(client, get.id), "get workspace");
 }
 
 Result<void> run_update(const ApiClient& client, const WorkspaceCommand::Update& update) {
@@ -127,14 +124,13 @@ Result<void> run_update(const ApiClient& client, const WorkspaceCommand::Update&
   if (update.name) body["name"] = *update.name;
   if (update.description) body["description"] = *update.description;
   if (update.metadata) write_string_metadata_field(body, *update.metadata);
-  auto workspace = TRY(with_context(
+  return print_result(
       [&]() -> CoreResult<Json> {
         auto request = TRY(api_request(client, Method::Patch, workspace_path(update.id)));
         request.json(body);
         return send_and_decode_workspace(client, std::move(request));
       }(),
-      fmt::format("update workspace `{}`", update.id)));
-  return print_json_value(workspace);
+      fmt::format("update workspace `{}`", update.id));
 }
 
 Result<void> run_delete(const ApiClient& client, const ConfigPaths& paths,

@@ -3,8 +3,10 @@
 // the parsed command line, and its handler.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "api/common/body.hpp"
@@ -13,6 +15,12 @@
 #include "support/error.hpp"
 
 namespace tessavorin {
+
+// `--description`: at most 2000 characters, empty allowed; yields the text unchanged.
+std::expected<std::string, std::string> parse_description_text(std::string_view text);
+// `--confirm` of `delete`: not blank, asking for the workspace's name; yields the text
+// unchanged.
+std::expected<std::string, std::string> parse_confirm_name(std::string_view text);
 
 // The value of `workspace`. Texts are kept as the value parsers returned them (only the
 // `delete` id is trimmed, by its parser; empty texts are kept).

@@ -5,7 +5,6 @@
 #include "api/common/calls.hpp"
 #include "api/common/headers.hpp"
 #include "client/envelope.hpp"
-#include "client/paging.hpp"
 #include "client/path.hpp"
 
 namespace tessavorin {
@@ -36,16 +35,14 @@ std::string access_principal_path(const AccessPrincipal& principal) {
 }
 
 CoreResult<record::Json> show_access(const ApiClient& client, std::string_view resource_path) {
-  const auto reply = TRY(api_get(client, resource_path));
-  return decode_api_data(reply, kResourceAccess);
+  return get_and_decode(client, resource_path, kResourceAccess);
 }
 
 CoreResult<record::Json> get_permission_level_options(const ApiClient& client,
                                                       std::string_view resource_path,
                                                       std::string_view member) {
-  const auto reply =
-      TRY(api_get(client, fmt::format("{}/options", member_level_path(resource_path, member))));
-  return decode_api_data(reply, kPermissionLevelOptions);
+  return get_and_decode(client, fmt::format("{}/options", member_level_path(resource_path, member)),
+                        kPermissionLevelOptions);
 }
 
 CoreResult<record::Json> set_permission_level(const ApiClient& client,

@@ -4,12 +4,10 @@
 
 #include "api/common/calls.hpp"
 #include "api/common/headers.hpp"
-#include "client/envelope.hpp"
 #include "client/page.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
 #include "client/request.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -47,8 +45,7 @@ void write_access_group_permission(record::Json& permissions,
 
 CoreResult<record::Json> list_access_groups(const ApiClient& client,
                                             const AccessGroupPaging& paging) {
-  const auto reply = TRY(api_get(client, kAccessGroupsPath, paging_query(paging)));
-  return decode_api_data(reply, kPage<kAccessGroup>);
+  return get_and_decode(client, kAccessGroupsPath, kPage<kAccessGroup>, paging_query(paging));
 }
 
 CoreResult<RecordWithEtag> get_access_group(const ApiClient& client, std::string_view id) {
@@ -80,20 +77,17 @@ CoreResult<record::Json> update_access_group(const ApiClient& client, std::strin
 
 CoreResult<void> delete_access_group(const ApiClient& client, std::string_view id,
                                      const std::optional<std::string>& idempotency_key) {
-  TRY(api_delete_value(client, access_group_path(id),
-                       idempotency_header(idempotency_key)));
-  return {};
+  return api_delete(client, access_group_path(id), idempotency_header(idempotency_key));
 }
 
 CoreResult<record::Json> explain_access_group(const ApiClient& client, std::string_view id) {
-  const auto reply = TRY(api_get(client, sub_path(id, "effective-permissions")));
-  return decode_api_data(reply, kAccessGroupExplanation);
+  return get_and_decode(client, sub_path(id, "effective-permissions"), kAccessGroupExplanation);
 }
 
 CoreResult<record::Json> list_access_group_members(const ApiClient& client, std::string_view id,
                                                    const AccessGroupPaging& paging) {
-  const auto reply = TRY(api_get(client, sub_path(id, "members"), paging_query(paging)));
-  return decode_api_data(reply, kPage<kAccessGroupMember>);
+  return get_and_decode(client, sub_path(id, "members"), kPage<kAccessGroupMember>,
+                        paging_query(paging));
 }
 
 CoreResult<record::Json> add_access_group_members(
@@ -110,8 +104,7 @@ CoreResult<void> remove_access_group_member(const ApiClient& client, std::string
                                             std::string_view principal_id,
                                             const std::optional<std::string>& idempotency_key) {
   const auto path = fmt::format("{}/{}", sub_path(id, "members"), encode_path_segment(principal_id));
-  TRY(api_delete_value(client, path, idempotency_header(idempotency_key)));
-  return {};
+  return api_delete(client, path, idempotency_header(idempotency_key));
 }
 
 Result<void> with_remove_group_member_context(CoreResult<void> result,

@@ -5,10 +5,8 @@
 #include <utility>
 
 #include "api/common/calls.hpp"
-#include "client/envelope.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -21,12 +19,6 @@ std::string workspace_agents_path(std::string_view workspace) {
 }
 
 std::string versions_path(std::string_view id) { return agent_path(id) + "/versions"; }
-
-CoreResult<record::Json> get_record(const ApiClient& client, std::string_view path,
-                                    const QueryPairs& query, const record::RecordSchema& schema) {
-  const auto reply = TRY(api_get(client, path, query));
-  return decode_api_data(reply, schema);
-}
 
 }  // namespace
 
@@ -54,7 +46,7 @@ CoreResult<record::Json> send_and_decode_agent_version(const ApiClient& client,
 
 CoreResult<record::Json> get_agent(const ApiClient& client, std::string_view path,
                                    const QueryPairs& query) {
-  return get_record(client, path, query, kAgent);
+  return get_and_decode(client, path, kAgent, query);
 }
 
 CoreResult<record::Json> get_agent_by_id(const ApiClient& client, std::string_view id) {
@@ -67,7 +59,7 @@ CoreResult<record::Json> get_agent_by_custom_id(const ApiClient& client,
 }
 
 CoreResult<record::Json> list_agents(const ApiClient& client, const AgentListOptions& options) {
-  return get_record(client, kAgentsPath, agent_list_query(options), kAgentList);
+  return get_and_decode(client, kAgentsPath, kAgentList, agent_list_query(options));
 }
 
 CoreResult<record::Json> create_agent(const ApiClient& client, record::Json body) {
@@ -104,12 +96,12 @@ CoreResult<record::Json> list_agent_versions(const ApiClient& client, std::strin
                                              const std::optional<std::string>& continuation_token) {
   QueryPairs query;
   page_query(query, page_size, continuation_token);
-  return get_record(client, versions_path(id), query, kAgentVersionList);
+  return get_and_decode(client, versions_path(id), kAgentVersionList, query);
 }
 
 CoreResult<record::Json> get_agent_version(const ApiClient& client, std::string_view id,
                                            std::uint64_t version) {
-  return get_record(client, fmt::format("{}/{}", versions_path(id), version), {}, kAgentVersion);
+  return get_and_decode(client, fmt::format("{}/{}", versions_path(id), version), kAgentVersion);
 }
 
 CoreResult<record::Json> create_agent_version(const ApiClient& client, std::string_view id,
@@ -121,8 +113,8 @@ CoreResult<record::Json> create_agent_version(const ApiClient& client, std::stri
 CoreResult<record::Json> list_workspace_agents(const ApiClient& client,
                                                std::string_view workspace,
                                                const AgentListOptions& options) {
-  return get_record(client, workspace_agents_path(workspace), agent_list_query(options),
-                    kWorkspaceAgentList);
+  return get_and_decode(client, workspace_agents_path(workspace), kWorkspaceAgentList,
+                        agent_list_query(options));
 }
 
 CoreResult<record::Json> bind_agent(const ApiClient& client, std::string_view workspace,
@@ -130,8 +122,7 @@ CoreResult<record::Json> bind_agent(const ApiClient& client, std::string_view wo
   record::Json body = record::Json::object();
   body["agent_id"] = agent;
   auto request = TRY(api_post(client, workspace_agents_path(workspace), body));
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kWorkspaceAgentBinding);
+  return send_and_decode(client, std::move(request), kWorkspaceAgentBinding);
 }
 
 CoreResult<void> unbind_agent(const ApiClient& client, std::string_view workspace,

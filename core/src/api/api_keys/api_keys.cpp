@@ -2,13 +2,12 @@
 
 #include <fmt/format.h>
 
+#include "api/common/calls.hpp"
 #include "api/common/headers.hpp"
-#include "client/envelope.hpp"
 #include "client/page.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
 #include "client/request.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -48,8 +47,7 @@ record::Json update_body(const ApiKeyUpdate& update) {
 // every error text of the call.
 CoreResult<record::Json> send_and_decode_api_key_created(const ApiClient& client,
                                                          RequestBuilder request) {
-  auto reply = TRY(send_api(client, std::move(request), kOneTimeKeyMembers));
-  return decode_api_data(reply, kApiKeyCreated);
+  return send_and_decode(client, std::move(request), kApiKeyCreated, kOneTimeKeyMembers);
 }
 
 }  // namespace
@@ -71,18 +69,15 @@ std::string api_key_path(std::string_view id) {
 }
 
 CoreResult<record::Json> list_api_keys(const ApiClient& client, const ApiKeyListQuery& query) {
-  QueryPairs pairs;
-  page_query(pairs, query.page_size, query.continuation_token);
-  if (query.name_fuzzy) pairs.emplace_back("name_fuzzy", *query.name_fuzzy);
+  QueryPairs pairs =
+      name_filtered_page_query(query.page_size, query.continuation_token, query.name_fuzzy);
   if (query.status) pairs.emplace_back("status", *query.status);
   if (query.owner_principal_id) pairs.emplace_back("owner_principal_id", *query.owner_principal_id);
-  auto reply = TRY(api_get(client, kApiKeysPath, pairs));
-  return decode_api_data(reply, kPage<kApiKey>);
+  return get_and_decode(client, kApiKeysPath, kPage<kApiKey>, pairs);
 }
 
 CoreResult<record::Json> get_api_key(const ApiClient& client, std::string_view id) {
-  auto reply = TRY(api_get(client, api_key_path(id)));
-  return decode_api_data(reply, kApiKey);
+  return get_and_decode(client, api_key_path(id), kApiKey);
 }
 
 CoreResult<record::Json> create_api_key(const ApiClient& client, const ApiKeyCreate& create) {
@@ -95,8 +90,7 @@ CoreResult<record::Json> update_api_key(const ApiClient& client, std::string_vie
                                         const ApiKeyUpdate& update) {
   auto request = TRY(api_request(client, Method::Patch, api_key_path(id)));
   request.json(update_body(update));
-  auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kApiKey);
+  return send_and_decode(client, std::move(request), kApiKey);
 }
 
 CoreResult<record::Json> rotate_api_key(const ApiClient& client, std::string_view id,
@@ -108,8 +102,7 @@ CoreResult<record::Json> rotate_api_key(const ApiClient& client, std::string_vie
 
 CoreResult<void> revoke_api_key(const ApiClient& client, std::string_view id,
                                 const std::optional<std::string>& idempotency_key) {
-  TRY(api_delete_value(client, api_key_path(id), idempotency_header(idempotency_key)));
-  return {};
+  return api_delete(client, api_key_path(id), idempotency_header(idempotency_key));
 }
 
 }  // namespace tessavorin

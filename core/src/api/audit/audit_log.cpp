@@ -1,7 +1,8 @@
 #include "api/audit/audit_log.hpp"
 
-#include "client/envelope.hpp"
+#include "api/common/calls.hpp"
 #include "client/paging.hpp"
+#include "client/query.hpp"
 
 namespace tessavorin {
 
@@ -20,8 +21,8 @@ QueryPairs audit_log_query_pairs(const AuditLogQuery& query) {
 }
 
 CoreResult<record::Json> list_audit_logs(const ApiClient& client, const AuditLogQuery& query) {
-  const ApiReply reply = TRY(api_get(client, "/admin/v1/audit-logs", audit_log_query_pairs(query)));
-  return decode_api_data(reply, kAuditLogPage);
+  return get_and_decode(client, "/admin/v1/audit-logs", kAuditLogPage,
+                        audit_log_query_pairs(query));
 }
 
 }  // namespace tessavorin

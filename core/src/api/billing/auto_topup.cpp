@@ -1,7 +1,7 @@
 #include "api/billing/auto_topup.hpp"
 
 #include "api/common/calls.hpp"
-#include "client/paging.hpp"
+#include "client/query.hpp"
 
 namespace tessavorin {
 

@@ -1,9 +1,7 @@
 #include "api/billing/balance.hpp"
 
 #include "api/common/calls.hpp"
-#include "client/envelope.hpp"
 #include "client/request.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -16,8 +14,7 @@ constexpr std::string_view kAlertEventsPath = "/admin/v1/billing/credit-balance/
 // The alert's writes share their reply: the BalanceAlert now in force.
 CoreResult<record::Json> send_balance_alert_request(const ApiClient& client,
                                                     RequestBuilder request) {
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kBalanceAlert);
+  return send_and_decode(client, std::move(request), kBalanceAlert);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "api/common/calls.hpp"
 #include "client/path.hpp"
-#include "client/paging.hpp"
+#include "client/query.hpp"
 
 namespace tessavorin {
 

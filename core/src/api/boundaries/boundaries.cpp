@@ -3,10 +3,8 @@
 #include <utility>
 
 #include "api/common/calls.hpp"
-#include "client/envelope.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -21,9 +19,9 @@ std::string boundary_path(std::string_view id) {
 }
 
 QueryPairs boundary_list_query_pairs(const BoundaryListQuery& query) {
-  QueryPairs pairs{{"workspace_id", query.workspace_id}};
-  page_query(pairs, query.page_size, query.continuation_token);
-  if (query.name_fuzzy) pairs.emplace_back("name_fuzzy", *query.name_fuzzy);
+  QueryPairs pairs =
+      name_filtered_page_query(query.page_size, query.continuation_token, query.name_fuzzy);
+  pairs.emplace(pairs.begin(), "workspace_id", query.workspace_id);
   return pairs;
 }
 

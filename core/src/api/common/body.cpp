@@ -14,6 +14,11 @@ record::Json string_object(const MetadataMap& map) {
 
 }  // namespace
 
+void add_if_given(record::Json& body, std::string_view name,
+                  const std::optional<record::Json>& value) {
+  if (value) body[std::string(name)] = *value;
+}
+
 void write_string_metadata_field(record::Json& body, const MetadataMap& metadata) {
   body["metadata"] = string_object(metadata);
 }

@@ -12,10 +12,15 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "support/json_fwd.hpp"
 
 namespace tessavorin {
+
+// Adds the member `name` with the value (a text, a number) when one is given; nothing otherwise.
+void add_if_given(record::Json& body, std::string_view name,
+                  const std::optional<record::Json>& value);
 
 // A map from text keys to text values, ordered by key (byte order), that request bodies carry
 // as their member `metadata`. The same type as the command line's JSON-object-of-texts values.

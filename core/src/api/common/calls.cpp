@@ -2,28 +2,63 @@
 
 #include <utility>
 
-#include "client/paging.hpp"
-#include "client/request.hpp"
 #include "client/send.hpp"
 
 namespace tessavorin {
 
 CoreResult<record::Json> send_and_decode(const ApiClient& client, RequestBuilder request,
-                                         const record::Type& type) {
-  const auto reply = TRY(send_api(client, std::move(request)));
+                                         const record::Type& type, SecretMembers secret_members) {
+  const auto reply = TRY(send_api(client, std::move(request), secret_members));
   return decode_api_data(reply, type);
 }
 
 CoreResult<record::Json> send_and_decode(const ApiClient& client, RequestBuilder request,
-                                         const record::RecordSchema& schema) {
-  return send_and_decode(client, std::move(request), record::nested(schema));
+                                         const record::RecordSchema& schema,
+                                         SecretMembers secret_members) {
+  return send_and_decode(client, std::move(request), record::nested(schema), secret_members);
+}
+
+CoreResult<void> send_ignoring_data(const ApiClient& client, RequestBuilder request) {
+  TRY(send_api(client, std::move(request)));
+  return {};
+}
+
+CoreResult<record::Json> get_and_decode(const ApiClient& client, std::string_view path,
+                                        const record::Type& type, const QueryPairs& query) {
+  const auto reply = TRY(api_get(client, path, query));
+  return decode_api_data(reply, type);
 }
 
 CoreResult<record::Json> get_and_decode(const ApiClient& client, std::string_view path,
                                         const record::RecordSchema& schema,
                                         const QueryPairs& query) {
-  const auto reply = TRY(api_get(client, path, query));
-  return decode_api_data(reply, schema);
+  return get_and_decode(client, path, record::nested(schema), query);
+}
+
+CoreResult<ApiReply> api_get(const ApiClient& client, std::string_view path,
+                             const QueryPairs& query, const HeaderList& extra) {
+  auto request = TRY(api_request(client, Method::Get, path, extra));
+  request.query(query);
+  return send_api(client, std::move(request));
+}
+
+CoreResult<void> api_delete(const ApiClient& client, std::string_view path,
+                            const HeaderList& extra) {
+  return send_ignoring_data(client, TRY(api_request(client, Method::Delete, path, extra)));
+}
+
+CoreResult<record::Json> api_delete_value(const ApiClient& client, std::string_view path,
+                                          const HeaderList& extra) {
+  auto request = TRY(api_request(client, Method::Delete, path, extra));
+  return send_and_decode_value(client, std::move(request));
+}
+
+CoreResult<ApiReply> api_delete_with_reason(const ApiClient& client, std::string_view path,
+                                            const std::optional<std::string>& reason,
+                                            const HeaderList& extra) {
+  auto request = TRY(api_request(client, Method::Delete, path, extra));
+  if (reason) request.query({{"reason", *reason}});
+  return send_api(client, std::move(request));
 }
 
 CoreResult<record::Json> send_json_body(const ApiClient& client, Method method,
@@ -33,14 +68,6 @@ CoreResult<record::Json> send_json_body(const ApiClient& client, Method method,
   auto request = TRY(api_request(client, method, path, extra));
   request.json(body);
   return send_and_decode(client, std::move(request), schema);
-}
-
-CoreResult<ApiReply> api_delete_with_reason(const ApiClient& client, std::string_view path,
-                                            const std::optional<std::string>& reason,
-                                            const HeaderList& extra) {
-  auto request = TRY(api_request(client, Method::Delete, path, extra));
-  if (reason) request.query({{"reason", *reason}});
-  return send_api(client, std::move(request));
 }
 
 CoreResult<RequestBuilder> json_body_request(const ApiClient& client, Method method,
@@ -54,6 +81,21 @@ CoreResult<RequestBuilder> json_body_request(const ApiClient& client, Method met
 CoreResult<RequestBuilder> post_json_body(const ApiClient& client, std::string_view path,
                                           record::Json body) {
   return json_body_request(client, Method::Post, path, std::move(body));
+}
+
+CoreResult<record::Json> api_get_value(const ApiClient& client, std::string_view path,
+                                       const QueryPairs& query, const HeaderList& extra) {
+  auto request = TRY(api_request(client, Method::Get, path, extra));
+  request.query(query);
+  auto reply = TRY(send_with_retry(client, std::move(request)));
+  return read_json_response(std::move(reply));
+}
+
+CoreResult<record::Json> api_post_value(const ApiClient& client, std::string_view path,
+                                        const record::Json& body, const HeaderList& extra) {
+  auto request = TRY(api_post(client, path, body, extra));
+  auto reply = TRY(send_with_retry(client, std::move(request)));
+  return read_json_response(std::move(reply));
 }
 
 }  // namespace tessavorin

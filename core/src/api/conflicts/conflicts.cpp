@@ -2,11 +2,10 @@
 
 #include <utility>
 
-#include "client/envelope.hpp"
+#include "api/common/calls.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
 #include "client/request.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -52,15 +51,13 @@ std::string conflicts_path(std::string_view workspace, const MemoryScope& scope,
 
 CoreResult<record::Json> list_conflicts(const ApiClient& client, std::string_view workspace,
                                         const MemoryScope& scope, const ConflictListQuery& query) {
-  const auto reply =
-      TRY(api_get(client, conflicts_path(workspace, scope), conflict_list_query_pairs(query)));
-  return decode_api_data(reply, kConflictList);
+  return get_and_decode(client, conflicts_path(workspace, scope), kConflictList,
+                        conflict_list_query_pairs(query));
 }
 
 CoreResult<record::Json> get_conflict(const ApiClient& client, std::string_view workspace,
                                       const MemoryScope& scope, std::string_view conflict_id) {
-  const auto reply = TRY(api_get(client, conflicts_path(workspace, scope, conflict_id)));
-  return decode_api_data(reply, kMemoryConflict);
+  return get_and_decode(client, conflicts_path(workspace, scope, conflict_id), kMemoryConflict);
 }
 
 CoreResult<record::Json> resolve_conflict(const ApiClient& client, std::string_view workspace,
@@ -68,8 +65,7 @@ CoreResult<record::Json> resolve_conflict(const ApiClient& client, std::string_v
                                           const ConflictResolveRequest& request) {
   auto built = TRY(api_post(client, conflicts_path(workspace, scope, conflict_id) + "/resolve",
                             conflict_resolve_body(request)));
-  const auto reply = TRY(send_api(client, std::move(built)));
-  return decode_api_data(reply, kConflictResolveResult);
+  return send_and_decode(client, std::move(built), kConflictResolveResult);
 }
 
 }  // namespace tessavorin

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "api/common/calls.hpp"
-#include "client/envelope.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
 #include "client/request.hpp"
@@ -30,18 +29,6 @@ QueryPairs paging_query(const ConversationPaging& paging) {
   QueryPairs query;
   page_query(query, paging.page_size, paging.continuation_token);
   return query;
-}
-
-CoreResult<record::Json> get_record(const ApiClient& client, std::string_view path,
-                                    const QueryPairs& query, const record::Type& type) {
-  auto reply = TRY(api_get(client, path, query));
-  return decode_api_data(reply, type);
-}
-
-CoreResult<record::Json> post_record(const ApiClient& client, std::string_view path,
-                                     const record::Json& body, const record::Type& type) {
-  auto request = TRY(api_post(client, path, body));
-  return send_and_decode(client, std::move(request), type);
 }
 
 }  // namespace
@@ -82,46 +69,44 @@ record::Json append_message_body(const AppendMessageRequest& request) {
 
 CoreResult<record::Json> list_conversations(const ApiClient& client, std::string_view workspace,
                                             const ConversationPaging& paging) {
-  return get_record(client, conversations_path(workspace), paging_query(paging),
-                    record::nested(kConversationList));
+  return get_and_decode(client, conversations_path(workspace), kConversationList,
+                        paging_query(paging));
 }
 
 CoreResult<record::Json> create_conversation(const ApiClient& client, std::string_view workspace,
                                              const ConversationCreate& create) {
-  return post_record(client, conversations_path(workspace), conversation_create_body(create),
-                     record::nested(kConversation));
+  auto request =
+      TRY(api_post(client, conversations_path(workspace), conversation_create_body(create)));
+  return send_and_decode(client, std::move(request), kConversation);
 }
 
 CoreResult<record::Json> get_conversation(const ApiClient& client, std::string_view workspace,
                                           std::string_view conversation) {
-  return get_record(client, conversation_path(workspace, conversation), {},
-                    record::nested(kConversation));
+  return get_and_decode(client, conversation_path(workspace, conversation), kConversation);
 }
 
 CoreResult<record::Json> get_conversation_by_custom_id(const ApiClient& client,
                                                        std::string_view workspace,
                                                        std::string_view custom_id) {
-  return get_record(client, conversation_path(workspace, custom_id), by_custom_id_query(true),
-                    record::nested(kConversation));
+  return get_and_decode(client, conversation_path(workspace, custom_id), kConversation,
+                        by_custom_id_query(true));
 }
 
 CoreResult<void> delete_conversation(const ApiClient& client, std::string_view workspace,
                                      std::string_view conversation) {
-  TRY(api_delete_value(client, conversation_path(workspace, conversation)));
-  return {};
+  return api_delete(client, conversation_path(workspace, conversation));
 }
 
 CoreResult<record::Json> get_cook_status(const ApiClient& client, std::string_view workspace,
                                          std::string_view conversation) {
-  return get_record(client, cook_status_path(workspace, conversation), {},
-                    record::nested(kCookStatus));
+  return get_and_decode(client, cook_status_path(workspace, conversation), kCookStatus);
 }
 
 CoreResult<record::Json> get_cook_status_by_custom_id(const ApiClient& client,
                                                       std::string_view workspace,
                                                       std::string_view custom_id) {
-  return get_record(client, cook_status_path(workspace, custom_id), by_custom_id_query(true),
-                    record::nested(kCookStatus));
+  return get_and_decode(client, cook_status_path(workspace, custom_id), kCookStatus,
+                        by_custom_id_query(true));
 }
 
 CoreResult<record::Json> list_fact_actions(const ApiClient& client, std::string_view workspace,
@@ -133,8 +118,8 @@ CoreResult<record::Json> list_fact_actions(const ApiClient& client, std::string_
   if (query.message_id) pairs.emplace_back("message_id", *query.message_id);
   for (auto& pair : by_custom_id_query(query.by_custom_id)) pairs.push_back(std::move(pair));
   page_query(pairs, query.paging.page_size, query.paging.continuation_token);
-  return get_record(client, conversation_path(workspace, conversation) + "/fact-actions", pairs,
-                    record::nested(kFactActionList));
+  return get_and_decode(client, conversation_path(workspace, conversation) + "/fact-actions",
+                        kFactActionList, pairs);
 }
 
 CoreResult<record::Json> list_consumed_messages(const ApiClient& client, std::string_view workspace,
@@ -142,27 +127,27 @@ CoreResult<record::Json> list_consumed_messages(const ApiClient& client, std::st
                                                 std::string_view message_id, bool by_custom_id) {
   QueryPairs pairs{{"message_id", std::string(message_id)}};
   for (auto& pair : by_custom_id_query(by_custom_id)) pairs.push_back(std::move(pair));
-  return get_record(client, conversation_path(workspace, conversation) + "/consumed-messages",
-                    pairs, kConsumedMessages);
+  return get_and_decode(client, conversation_path(workspace, conversation) + "/consumed-messages",
+                        kConsumedMessages, pairs);
 }
 
 CoreResult<record::Json> list_messages(const ApiClient& client, std::string_view conversation,
                                        const ConversationPaging& paging) {
-  return get_record(client, messages_path(conversation), paging_query(paging),
-                    record::nested(kMessageList));
+  return get_and_decode(client, messages_path(conversation), kMessageList, paging_query(paging));
 }
 
 CoreResult<record::Json> append_message(const ApiClient& client, std::string_view conversation,
                                         const AppendMessageRequest& request) {
-  return post_record(client, messages_path(conversation), append_message_body(request),
-                     record::nested(kMessage));
+  auto post = TRY(api_post(client, messages_path(conversation), append_message_body(request)));
+  return send_and_decode(client, std::move(post), kMessage);
 }
 
 CoreResult<record::Json> batch_get_messages(const ApiClient& client, std::string_view conversation,
                                             const std::vector<std::string>& message_ids) {
   record::Json body = record::Json::object();
   body["entry_ids"] = message_ids;
-  return post_record(client, messages_path(conversation) + "/batch-get", body, kMessages);
+  auto request = TRY(api_post(client, messages_path(conversation) + "/batch-get", body));
+  return send_and_decode(client, std::move(request), kMessages);
 }
 
 }  // namespace tessavorin

@@ -4,11 +4,9 @@
 
 #include "api/common/calls.hpp"
 #include "api/projects/projects.hpp"
-#include "client/envelope.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
 #include "client/request.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -26,14 +24,13 @@ CoreResult<record::Json> list_database_memories(
     const std::optional<std::string>& continuation_token, std::optional<std::uint32_t> page_size) {
   QueryPairs query;
   page_query(query, page_size, continuation_token);
-  const auto reply = TRY(api_get(client, database_memories_path(workspace, project), query));
-  return decode_api_data(reply, kDatabaseMemoryList);
+  return get_and_decode(client, database_memories_path(workspace, project), kDatabaseMemoryList,
+                        query);
 }
 
 CoreResult<record::Json> get_database_memory(const ApiClient& client, std::string_view workspace,
                                              std::string_view project, std::string_view id) {
-  const auto reply = TRY(api_get(client, database_memory_path(workspace, project, id)));
-  return decode_api_data(reply, kDatabaseMemory);
+  return get_and_decode(client, database_memory_path(workspace, project, id), kDatabaseMemory);
 }
 
 CoreResult<record::Json> create_database_memory(const ApiClient& client,
@@ -70,8 +67,7 @@ CoreResult<void> reload_database_memory(const ApiClient& client, std::string_vie
                                         std::string_view project, std::string_view id) {
   auto request = TRY(api_post(client, database_memory_path(workspace, project, id) + "/reload",
                               record::Json::object()));
-  TRY(send_api(client, std::move(request)));
-  return {};
+  return send_ignoring_data(client, std::move(request));
 }
 
 }  // namespace tessavorin

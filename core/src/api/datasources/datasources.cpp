@@ -4,12 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "api/common/body.hpp"
 #include "api/common/calls.hpp"
-#include "client/envelope.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
 #include "client/request.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -17,16 +16,6 @@ namespace {
 
 std::string datasources_path(std::string_view workspace_id) {
   return fmt::format("/api/v3/workspaces/{}/db-datasources", encode_path_segment(workspace_id));
-}
-
-void add_if_given(record::Json& body, const char* name, const std::optional<std::string>& value) {
-  if (value) body[name] = *value;
-}
-
-// A request whose reply is judged but whose `data`, whatever it holds, is not read.
-CoreResult<void> send_and_discard(const ApiClient& client, RequestBuilder request) {
-  TRY(send_and_decode_value(client, std::move(request)));
-  return {};
 }
 
 }  // namespace
@@ -38,6 +27,7 @@ std::string datasource_path(std::string_view workspace_id, std::string_view id) 
 CoreResult<record::Json> list_db_datasources(const ApiClient& client,
                                              std::string_view workspace_id,
                                              const DbDatasourceListQuery& query) {
+  // The filters go before the paging pairs here, unlike the other lists filtered by name.
   QueryPairs pairs;
   if (query.db_connection_id) pairs.emplace_back("db_connection_id", *query.db_connection_id);
   if (query.name_fuzzy) pairs.emplace_back("name_fuzzy", *query.name_fuzzy);
@@ -80,7 +70,7 @@ CoreResult<void> delete_db_datasource(const ApiClient& client, std::string_view 
 }
 
 CoreResult<void> build_db_datasource(const ApiClient& client, std::string_view path) {
-  return send_and_discard(
+  return send_ignoring_data(
       client, TRY(api_post(client, fmt::format("{}/build", path), record::Json::object())));
 }
 
@@ -104,7 +94,7 @@ CoreResult<void> edit_schema_metadata(const ApiClient& client, std::string_view 
   auto request =
       TRY(api_request(client, Method::Patch, fmt::format("{}/schema-metadata", path)));
   request.json(body);
-  return send_and_discard(client, std::move(request));
+  return send_ignoring_data(client, std::move(request));
 }
 
 }  // namespace tessavorin

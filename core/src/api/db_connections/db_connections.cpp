@@ -4,12 +4,11 @@
 
 #include <fmt/format.h>
 
+#include "api/common/body.hpp"
 #include "api/common/calls.hpp"
-#include "client/envelope.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
 #include "client/request.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -19,11 +18,6 @@ constexpr std::string_view kDbConnectionsPath = "/api/v3/db-connections";
 
 std::string db_connection_path(std::string_view id) {
   return fmt::format("{}/{}", kDbConnectionsPath, encode_path_segment(id));
-}
-
-template <class T>
-void add_if_given(record::Json& body, const char* name, const std::optional<T>& value) {
-  if (value) body[name] = *value;
 }
 
 // `host`, `port` (when given), `username`, `password`, `database`, in this order.
@@ -39,11 +33,9 @@ void add_server_settings(record::Json& body, const DbServerSettings& server) {
 
 CoreResult<record::Json> list_db_connections(const ApiClient& client,
                                              const DbConnectionListQuery& query) {
-  QueryPairs pairs;
-  page_query(pairs, query.page_size, query.continuation_token);
-  if (query.name_fuzzy) pairs.emplace_back("name_fuzzy", *query.name_fuzzy);
-  const auto reply = TRY(api_get(client, kDbConnectionsPath, pairs));
-  return decode_api_data(reply, kDbConnectionList);
+  return get_and_decode(
+      client, kDbConnectionsPath, kDbConnectionList,
+      name_filtered_page_query(query.page_size, query.continuation_token, query.name_fuzzy));
 }
 
 CoreResult<record::Json> create_db_connection(const ApiClient& client,
@@ -60,8 +52,7 @@ CoreResult<record::Json> get_db_connection(const ApiClient& client, std::string_
                                            bool by_custom_id) {
   QueryPairs query;
   if (by_custom_id) query.emplace_back("by_custom_id", "true");
-  const auto reply = TRY(api_get(client, db_connection_path(id), query));
-  return decode_api_data(reply, kDbConnection);
+  return get_and_decode(client, db_connection_path(id), kDbConnection, query);
 }
 
 CoreResult<record::Json> update_db_connection(const ApiClient& client, std::string_view id,
@@ -92,8 +83,8 @@ CoreResult<record::Json> test_db_connection(const ApiClient& client,
 }
 
 CoreResult<record::Json> list_connection_schemas(const ApiClient& client, std::string_view id) {
-  const auto reply = TRY(api_get(client, fmt::format("{}/schemas", db_connection_path(id))));
-  return decode_api_data(reply, kConnectionSchemas);
+  return get_and_decode(client, fmt::format("{}/schemas", db_connection_path(id)),
+                        kConnectionSchemas);
 }
 
 }  // namespace tessavorin

@@ -4,11 +4,9 @@
 
 #include "api/common/calls.hpp"
 #include "api/projects/projects.hpp"
-#include "client/envelope.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
 #include "client/request.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -19,12 +17,6 @@ record::Json id_list_body(std::string_view name, const std::vector<std::string>&
   record::Json body = record::Json::object();
   body[std::string(name)] = ids;
   return body;
-}
-
-// Sends a built request and drops whatever `data` a successful reply carries.
-CoreResult<void> send_ignoring_data(const ApiClient& client, RequestBuilder request) {
-  TRY(send_api(client, std::move(request)));
-  return {};
 }
 
 }  // namespace
@@ -52,16 +44,14 @@ CoreResult<record::Json> import_documents(const ApiClient& client, std::string_v
 
 CoreResult<record::Json> list_documents(const ApiClient& client, std::string_view workspace,
                                         std::string_view project, const DocumentListQuery& query) {
-  const auto reply = TRY(api_get(
-      client, documents_path(workspace, project),
-      name_filtered_page_query(query.page_size, query.continuation_token, query.name_fuzzy)));
-  return decode_api_data(reply, kDocumentList);
+  return get_and_decode(
+      client, documents_path(workspace, project), kDocumentList,
+      name_filtered_page_query(query.page_size, query.continuation_token, query.name_fuzzy));
 }
 
 CoreResult<record::Json> get_document(const ApiClient& client, std::string_view workspace,
                                       std::string_view project, std::string_view document) {
-  const auto reply = TRY(api_get(client, document_path(workspace, project, document)));
-  return decode_api_data(reply, kDocument);
+  return get_and_decode(client, document_path(workspace, project, document), kDocument);
 }
 
 CoreResult<record::Json> inspect_documents(const ApiClient& client, std::string_view workspace,

@@ -6,10 +6,8 @@
 #include "api/common/body.hpp"
 #include "api/common/calls.hpp"
 #include "api/workspaces/workspaces.hpp"
-#include "client/envelope.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -99,24 +97,21 @@ CoreResult<record::Json> update_fact(const ApiClient& client, std::string_view w
 
 CoreResult<record::Json> trace_fact(const ApiClient& client, std::string_view workspace,
                                     const MemoryScope& scope, std::string_view fact_id) {
-  const auto reply = TRY(api_get(client, facts_path(workspace, scope, fact_id) + "/trace"));
-  return decode_api_data(reply, kFactTrace);
+  return get_and_decode(client, facts_path(workspace, scope, fact_id) + "/trace", kFactTrace);
 }
 
 CoreResult<void> forget_fact(const ApiClient& client, std::string_view workspace,
                              const MemoryScope& scope, std::string_view fact_id) {
   auto request = TRY(api_post(client, facts_path(workspace, scope, fact_id) + "/forget",
                               record::Json::object()));
-  TRY(send_and_decode_value(client, std::move(request)));
-  return {};
+  return send_ignoring_data(client, std::move(request));
 }
 
 CoreResult<record::Json> list_facts(const ApiClient& client, std::string_view workspace,
                                     const FactListQuery& query) {
   TRY(check_fact_list_owners(query.actors, query.projects, query.agents));
-  const auto reply = TRY(
-      api_get(client, workspace_path(workspace) + "/memories/facts", fact_list_query_pairs(query)));
-  return decode_api_data(reply, kFactList);
+  return get_and_decode(client, workspace_path(workspace) + "/memories/facts", kFactList,
+                        fact_list_query_pairs(query));
 }
 
 }  // namespace tessavorin

@@ -2,9 +2,7 @@
 
 #include <utility>
 
-#include "client/envelope.hpp"
-#include "client/paging.hpp"
-#include "client/send.hpp"
+#include "api/common/calls.hpp"
 
 namespace tessavorin {
 
@@ -27,8 +25,7 @@ record::Json fact_instruction_draft_body(const FactInstructionDraftArgs& draft) 
 
 CoreResult<record::Json> get_memory_settings(const ApiClient& client, std::string_view workspace,
                                              const MemoryScope& scope) {
-  const auto reply = TRY(api_get(client, settings_path(workspace, scope)));
-  return decode_api_data(reply, kMemorySettings);
+  return get_and_decode(client, settings_path(workspace, scope), kMemorySettings);
 }
 
 CoreResult<record::Json> update_memory_settings(const ApiClient& client,
@@ -39,8 +36,7 @@ CoreResult<record::Json> update_memory_settings(const ApiClient& client,
   record::Json body = record::Json::object();
   body["fact_instruction"] = instruction;
   request.json(body);
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kMemorySettings);
+  return send_and_decode(client, std::move(request), kMemorySettings);
 }
 
 CoreResult<RequestBuilder> fact_instruction_draft_request(const ApiClient& client,
@@ -58,8 +54,7 @@ CoreResult<record::Json> draft_fact_instruction(const ApiClient& client,
                                                 const MemoryScope& scope,
                                                 const FactInstructionDraftArgs& draft) {
   auto request = TRY(fact_instruction_draft_request(client, workspace, scope, draft));
-  const auto reply = TRY(send_api(client, std::move(request)));
-  return decode_api_data(reply, kFactInstructionDraft);
+  return send_and_decode(client, std::move(request), kFactInstructionDraft);
 }
 
 }  // namespace tessavorin

@@ -4,7 +4,6 @@
 
 #include "api/common/calls.hpp"
 #include "api/common/headers.hpp"
-#include "client/envelope.hpp"
 #include "client/path.hpp"
 #include "client/paging.hpp"
 
@@ -70,13 +69,11 @@ CoreResult<record::Json> list_integrations(const ApiClient& client,
   page_query(pairs, query.page_size, query.continuation_token);
   if (query.workspace_id) pairs.emplace_back("workspace_id", *query.workspace_id);
   if (query.agent_id) pairs.emplace_back("agent_id", *query.agent_id);
-  const ApiReply reply = TRY(api_get(client, kIntegrationsPath, pairs));
-  return decode_api_data(reply, kIntegrationPage);
+  return get_and_decode(client, kIntegrationsPath, kIntegrationPage, pairs);
 }
 
 CoreResult<record::Json> get_integration(const ApiClient& client, std::string_view id) {
-  const ApiReply reply = TRY(api_get(client, integration_path(id)));
-  return decode_api_data(reply, kIntegration);
+  return get_and_decode(client, integration_path(id), kIntegration);
 }
 
 CoreResult<record::Json> create_integration(const ApiClient& client,
@@ -97,8 +94,7 @@ CoreResult<record::Json> update_integration(const ApiClient& client, std::string
 
 CoreResult<void> delete_integration(const ApiClient& client, std::string_view id,
                                     const std::optional<std::string>& idempotency_key) {
-  TRY(api_delete_value(client, integration_path(id), idempotency_header(idempotency_key)));
-  return {};
+  return api_delete(client, integration_path(id), idempotency_header(idempotency_key));
 }
 
 }  // namespace tessavorin

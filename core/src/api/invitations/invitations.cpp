@@ -4,7 +4,6 @@
 
 #include "api/common/calls.hpp"
 #include "api/common/headers.hpp"
-#include "client/envelope.hpp"
 #include "client/page.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
@@ -27,8 +26,7 @@ CoreResult<record::Json> list_invitations(const ApiClient& client,
   page_query(pairs, query.page_size, query.continuation_token);
   if (query.status) pairs.emplace_back("status", *query.status);
   for (const auto& email : query.emails) pairs.emplace_back("email", email);
-  const auto reply = TRY(api_get(client, kInvitationsPath, pairs));
-  return decode_api_data(reply, kPage<kInvitation>);
+  return get_and_decode(client, kInvitationsPath, kPage<kInvitation>, pairs);
 }
 
 CoreResult<record::Json> create_invitation(const ApiClient& client, std::string_view email,
@@ -42,14 +40,12 @@ CoreResult<record::Json> create_invitation(const ApiClient& client, std::string_
 }
 
 CoreResult<record::Json> get_invitation(const ApiClient& client, std::string_view id) {
-  const auto reply = TRY(api_get(client, invitation_path(id)));
-  return decode_api_data(reply, kInvitation);
+  return get_and_decode(client, invitation_path(id), kInvitation);
 }
 
 CoreResult<void> revoke_invitation(const ApiClient& client, std::string_view id,
                                    const std::optional<std::string>& idempotency_key) {
-  TRY(api_delete_value(client, invitation_path(id), idempotency_header(idempotency_key)));
-  return {};
+  return api_delete(client, invitation_path(id), idempotency_header(idempotency_key));
 }
 
 }  // namespace tessavorin

@@ -4,10 +4,8 @@
 #include <fmt/ranges.h>
 
 #include "api/common/calls.hpp"
-#include "client/envelope.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -65,8 +63,7 @@ QueryPairs item_children_query_pairs(const ItemChildrenQuery& query) {
 }
 
 CoreResult<record::Json> get_drive_item(const ApiClient& client, std::string_view item_id) {
-  auto reply = TRY(api_get(client, drive_item_path(item_id)));
-  auto data = TRY(decode_api_data(reply, kGetItemData));
+  auto data = TRY(get_and_decode(client, drive_item_path(item_id), kGetItemData));
   record::Json item = std::move(data["item"]);
   drop_empty_x_attrs(item);
   return item;
@@ -74,9 +71,8 @@ CoreResult<record::Json> get_drive_item(const ApiClient& client, std::string_vie
 
 CoreResult<record::Json> list_item_children(const ApiClient& client, std::string_view item_id,
                                             const ItemChildrenQuery& query) {
-  auto reply = TRY(api_get(client, fmt::format("{}/children", drive_item_path(item_id)),
-                           item_children_query_pairs(query)));
-  auto page = TRY(decode_api_data(reply, kItemList));
+  auto page = TRY(get_and_decode(client, fmt::format("{}/children", drive_item_path(item_id)),
+                                 kItemList, item_children_query_pairs(query)));
   for (auto& item : page["items"]) drop_empty_x_attrs(item);
   return page;
 }
@@ -120,8 +116,7 @@ CoreResult<void> set_item_xattrs(const ApiClient& client, std::string_view item_
   write_x_attrs(body, attrs);
   auto request = TRY(api_request(client, Method::Put, xattrs_path(item_id)));
   request.json(body);
-  TRY(send_api(client, std::move(request)));
-  return {};
+  return send_ignoring_data(client, std::move(request));
 }
 
 CoreResult<void> delete_item_xattrs(const ApiClient& client, std::string_view item_id,
@@ -134,8 +129,7 @@ CoreResult<void> delete_item_xattrs(const ApiClient& client, std::string_view it
   }
   auto request = TRY(api_request(client, Method::Delete, xattrs_path(item_id)));
   request.query({{"key", fmt::format("{}", fmt::join(keys, ","))}});
-  TRY(send_api(client, std::move(request)));
-  return {};
+  return send_ignoring_data(client, std::move(request));
 }
 
 CoreResult<void> delete_drive_item(const ApiClient& client, std::string_view item_id) {

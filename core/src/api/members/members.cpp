@@ -4,12 +4,10 @@
 
 #include "api/common/calls.hpp"
 #include "api/common/headers.hpp"
-#include "client/envelope.hpp"
 #include "client/page.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
 #include "client/request.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -35,19 +33,16 @@ std::string member_path(std::string_view principal_id) {
 }
 
 CoreResult<record::Json> list_members(const ApiClient& client, const MemberListQuery& query) {
-  QueryPairs pairs;
-  page_query(pairs, query.page_size, query.continuation_token);
-  if (query.name_fuzzy) pairs.emplace_back("name_fuzzy", *query.name_fuzzy);
+  QueryPairs pairs =
+      name_filtered_page_query(query.page_size, query.continuation_token, query.name_fuzzy);
   if (query.role) pairs.emplace_back("role", *query.role);
   for (const auto& email : query.emails) pairs.emplace_back("email", email);
   if (query.member_type) pairs.emplace_back("member_type", *query.member_type);
-  const auto reply = TRY(api_get(client, kMembersPath, pairs));
-  return decode_api_data(reply, kPage<kMember>);
+  return get_and_decode(client, kMembersPath, kPage<kMember>, pairs);
 }
 
 CoreResult<record::Json> get_member(const ApiClient& client, std::string_view principal_id) {
-  const auto reply = TRY(api_get(client, member_path(principal_id)));
-  return decode_api_data(reply, kMember);
+  return get_and_decode(client, member_path(principal_id), kMember);
 }
 
 CoreResult<record::Json> create_virtual_member(const ApiClient& client,
@@ -67,20 +62,17 @@ CoreResult<void> update_member(const ApiClient& client, std::string_view princip
   auto request = TRY(api_request(client, Method::Patch, member_path(principal_id),
                                  idempotency_header(idempotency_key)));
   request.json(member_update_body(update));
-  TRY(send_api(client, std::move(request)));
-  return {};
+  return send_ignoring_data(client, std::move(request));
 }
 
 CoreResult<void> remove_member(const ApiClient& client, std::string_view principal_id,
                                const std::optional<std::string>& idempotency_key) {
-  TRY(api_delete_value(client, member_path(principal_id), idempotency_header(idempotency_key)));
-  return {};
+  return api_delete(client, member_path(principal_id), idempotency_header(idempotency_key));
 }
 
 CoreResult<record::Json> explain_member(const ApiClient& client, std::string_view principal_id) {
-  const auto reply =
-      TRY(api_get(client, fmt::format("{}/effective-permissions", member_path(principal_id))));
-  return decode_api_data(reply, kMemberExplanation);
+  return get_and_decode(client, fmt::format("{}/effective-permissions", member_path(principal_id)),
+                        kMemberExplanation);
 }
 
 CoreResult<RecordWithEtag> get_member_access_scope(const ApiClient& client,

@@ -1,13 +1,11 @@
 #include "api/opendata/opendata.hpp"
 
-#include "client/envelope.hpp"
-#include "client/paging.hpp"
+#include "api/common/calls.hpp"
 
 namespace tessavorin {
 
 CoreResult<record::Json> list_industry_opendata(const ApiClient& client) {
-  const ApiReply reply = TRY(api_get(client, "/api/v1/industry-opendata"));
-  return decode_api_data(reply, kOpendataList);
+  return get_and_decode(client, "/api/v1/industry-opendata", kOpendataList);
 }
 
 }  // namespace tessavorin

@@ -4,7 +4,6 @@
 
 #include "api/common/calls.hpp"
 #include "api/common/headers.hpp"
-#include "client/envelope.hpp"
 #include "client/page.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
@@ -20,15 +19,13 @@ constexpr std::string_view kRulesPath = "/admin/v1/permission-rules";
 }  // namespace
 
 CoreResult<record::Json> get_my_permissions(const ApiClient& client) {
-  const auto reply = TRY(api_get(client, kMyPermissionsPath));
-  return decode_api_data(reply, kMyPermissions);
+  return get_and_decode(client, kMyPermissionsPath, kMyPermissions);
 }
 
 CoreResult<record::Json> get_permission_catalog(const ApiClient& client, bool access_group_only) {
   QueryPairs query;
   if (access_group_only) query.emplace_back("grantable_to", "access_group");
-  const auto reply = TRY(api_get(client, kCatalogPath, query));
-  return decode_api_data(reply, kPermissionCatalog);
+  return get_and_decode(client, kCatalogPath, kPermissionCatalog, query);
 }
 
 CoreResult<record::Json> list_permission_rules(const ApiClient& client,
@@ -37,8 +34,7 @@ CoreResult<record::Json> list_permission_rules(const ApiClient& client,
   if (query.subject_type) pairs.emplace_back("subject_type", *query.subject_type);
   if (query.subject_id) pairs.emplace_back("subject_id", *query.subject_id);
   page_query(pairs, query.page_size, query.continuation_token);
-  const auto reply = TRY(api_get(client, kRulesPath, pairs));
-  return decode_api_data(reply, kPage<kPermissionRule>);
+  return get_and_decode(client, kRulesPath, kPage<kPermissionRule>, pairs);
 }
 
 CoreResult<record::Json> create_permission_rules(

@@ -4,18 +4,13 @@
 
 #include "api/common/calls.hpp"
 #include "api/workspaces/workspaces.hpp"
-#include "client/envelope.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
 QueryPairs project_list_query_pairs(const ProjectListQuery& query) {
-  QueryPairs pairs;
-  page_query(pairs, query.page_size, query.continuation_token);
-  if (query.name_fuzzy) pairs.emplace_back("name_fuzzy", *query.name_fuzzy);
-  return pairs;
+  return name_filtered_page_query(query.page_size, query.continuation_token, query.name_fuzzy);
 }
 
 record::Json create_project_body(const CreateProjectRequest& create) {
@@ -50,9 +45,8 @@ CoreResult<record::Json> send_and_decode_project(const ApiClient& client, Reques
 
 CoreResult<record::Json> list_projects(const ApiClient& client, std::string_view workspace,
                                        const ProjectListQuery& query) {
-  const auto reply =
-      TRY(api_get(client, projects_path(workspace), project_list_query_pairs(query)));
-  return decode_api_data(reply, kProjectList);
+  return get_and_decode(client, projects_path(workspace), kProjectList,
+                        project_list_query_pairs(query));
 }
 
 CoreResult<record::Json> create_project(const ApiClient& client, std::string_view workspace,
@@ -89,8 +83,7 @@ CoreResult<void> delete_project(const ApiClient& client, std::string_view worksp
 
 CoreResult<record::Json> get_project_statistics(const ApiClient& client,
                                                 std::string_view workspace, std::string_view id) {
-  const auto reply = TRY(api_get(client, project_path(workspace, id) + "/statistics"));
-  return decode_api_data(reply, kProjectStatistics);
+  return get_and_decode(client, project_path(workspace, id) + "/statistics", kProjectStatistics);
 }
 
 }  // namespace tessavorin

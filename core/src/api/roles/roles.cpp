@@ -2,11 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "api/common/calls.hpp"
 #include "api/common/headers.hpp"
-#include "client/envelope.hpp"
 #include "client/path.hpp"
-#include "client/paging.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -53,14 +51,12 @@ record::Json role_update_body(const RoleUpdate& update) {
 }  // namespace
 
 CoreResult<record::Json> list_roles(const ApiClient& client) {
-  const auto reply = TRY(api_get(client, kRolesPath));
-  return decode_api_data(reply, kRoleList);
+  return get_and_decode(client, kRolesPath, kRoleList);
 }
 
 CoreResult<record::Json> send_and_decode_role_detail(const ApiClient& client,
                                                      RequestBuilder request) {
-  const auto reply = TRY(send_api(client, std::move(request)));
-  auto detail = TRY(decode_api_data(reply, kRoleDetail));
+  auto detail = TRY(send_and_decode(client, std::move(request), kRoleDetail));
   if (auto permissions = detail.find("permissions"); permissions != detail.end()) {
     record::Json moved = std::move(*permissions);
     detail.erase(permissions);
@@ -91,8 +87,7 @@ CoreResult<record::Json> update_role(const ApiClient& client, std::string_view k
 
 CoreResult<void> delete_role(const ApiClient& client, std::string_view key,
                              const std::optional<std::string>& idempotency_key) {
-  TRY(api_delete_value(client, role_path(key), idempotency_header(idempotency_key)));
-  return {};
+  return api_delete(client, role_path(key), idempotency_header(idempotency_key));
 }
 
 CoreResult<RecordWithEtag> get_role_access_scope(const ApiClient& client, std::string_view key) {

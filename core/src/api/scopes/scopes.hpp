@@ -12,7 +12,7 @@
 //   };
 //   auto read = TRY(get_with_etag(client, path, kThingScope));   // record and ETag header
 //
-// Replacing one: the handler validates the user's entries offline (commands/scope_input), then
+// Replacing one: the handler validates the user's entries offline (tree/scope_set), then
 // sends them with `put_access_scope`.
 
 #include <optional>

@@ -2,10 +2,9 @@
 
 #include <utility>
 
+#include "api/common/calls.hpp"
 #include "api/workspaces/workspaces.hpp"
-#include "client/envelope.hpp"
 #include "client/request.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -23,8 +22,7 @@ CoreResult<record::Json> search_memories(const ApiClient& client, std::string_vi
                                          const SearchRequest& request) {
   auto built = TRY(api_post(client, workspace_path(workspace) + "/memories/search",
                             search_request_body(request)));
-  const auto reply = TRY(send_api(client, std::move(built)));
-  return decode_api_data(reply, kSearchResults);
+  return send_and_decode(client, std::move(built), kSearchResults);
 }
 
 }  // namespace tessavorin

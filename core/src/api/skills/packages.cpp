@@ -16,7 +16,6 @@
 #include "client/redaction.hpp"
 #include "client/request.hpp"
 #include "client/secret_members.hpp"
-#include "client/send.hpp"
 #include "client/storage_put.hpp"
 #include "support/text.hpp"
 
@@ -134,8 +133,8 @@ struct UploadSlot {
 
 CoreResult<UploadSlot> request_upload_slot(const ApiClient& client) {
   auto request = TRY(post_json_body(client, kSkillPackageUploadsPath, record::Json::object()));
-  const auto reply = TRY(send_api(client, std::move(request), kSlotSecretMembers));
-  const auto data = TRY(decode_api_data(reply, kPackageUploadSlot));
+  const auto data =
+      TRY(send_and_decode(client, std::move(request), kPackageUploadSlot, kSlotSecretMembers));
   UploadSlot slot;
   slot.upload_url = std::string(record::get_string(data, "upload_url").value_or(""));
   slot.s3_uri = std::string(record::get_string(data, "s3_uri").value_or(""));

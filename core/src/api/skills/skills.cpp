@@ -7,7 +7,6 @@
 #include "api/common/calls.hpp"
 #include "client/paging.hpp"
 #include "client/path.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -41,7 +40,7 @@ CoreResult<record::Json> send_and_decode_skill_version(const ApiClient& client,
 CoreResult<record::Json> list_skills(const ApiClient& client, const SkillListOptions& options) {
   const auto query = name_filtered_page_query(options.page_size, options.continuation_token,
                                               options.name_fuzzy);
-  return decode_api_data(TRY(api_get(client, kSkillsPath, query)), kSkillList);
+  return get_and_decode(client, kSkillsPath, kSkillList, query);
 }
 
 record::Json new_skill_body(const NewSkill& skill) {
@@ -58,7 +57,7 @@ CoreResult<record::Json> create_skill(const ApiClient& client, const NewSkill& s
 }
 
 CoreResult<record::Json> get_skill(const ApiClient& client, std::string_view id) {
-  return decode_api_data(TRY(api_get(client, skill_path(id))), kSkill);
+  return get_and_decode(client, skill_path(id), kSkill);
 }
 
 record::Json skill_update_body(const SkillUpdate& update) {
@@ -97,13 +96,13 @@ CoreResult<record::Json> list_skill_versions(const ApiClient& client, std::strin
                                              const std::optional<std::string>& continuation_token) {
   QueryPairs query;
   page_query(query, page_size, continuation_token);
-  return decode_api_data(TRY(api_get(client, versions_path(id), query)), kSkillVersionList);
+  return get_and_decode(client, versions_path(id), kSkillVersionList, query);
 }
 
 CoreResult<record::Json> get_skill_version(const ApiClient& client, std::string_view id,
                                            std::uint64_t version) {
   const auto path = fmt::format("{}/{}", versions_path(id), version);
-  return decode_api_data(TRY(api_get(client, path)), kSkillVersion);
+  return get_and_decode(client, path, kSkillVersion);
 }
 
 }  // namespace tessavorin

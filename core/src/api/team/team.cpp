@@ -2,10 +2,7 @@
 
 #include "api/common/calls.hpp"
 #include "api/common/headers.hpp"
-#include "client/envelope.hpp"
-#include "client/paging.hpp"
 #include "client/request.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -18,8 +15,7 @@ constexpr std::string_view kTransferOwnershipPath = "/admin/v1/team/transfer-own
 }  // namespace
 
 CoreResult<record::Json> get_team(const ApiClient& client) {
-  auto reply = TRY(api_get(client, kTeamPath));
-  return decode_api_data(reply, kTeam);
+  return get_and_decode(client, kTeamPath, kTeam);
 }
 
 CoreResult<record::Json> rename_team(const ApiClient& client, std::string_view name,
@@ -37,8 +33,7 @@ CoreResult<record::Json> create_team(const ApiClient& client, const TeamCreate& 
   if (create.api_key_name) body["api_key_name"] = *create.api_key_name;
   auto request =
       TRY(api_post(client, kTeamsPath, body, idempotency_header(create.idempotency_key)));
-  auto reply = TRY(send_api(client, std::move(request), kOneTimeKeyMembers));
-  return decode_api_data(reply, kCreatedTeam);
+  return send_and_decode(client, std::move(request), kCreatedTeam, kOneTimeKeyMembers);
 }
 
 CoreResult<record::Json> delete_team(const ApiClient& client) {

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "client/envelope.hpp"
+#include "api/common/calls.hpp"
 #include "client/paging.hpp"
+#include "client/query.hpp"
 
 namespace tessavorin {
 
@@ -32,20 +33,17 @@ QueryPairs usage_records_query_pairs(const UsageRecordsQuery& query) {
 }
 
 CoreResult<record::Json> get_usage(const ApiClient& client, const UsageReportQuery& query) {
-  const ApiReply reply = TRY(api_get(client, "/admin/v1/usage", usage_report_query_pairs(query)));
-  return decode_api_data(reply, kUsage);
+  return get_and_decode(client, "/admin/v1/usage", kUsage, usage_report_query_pairs(query));
 }
 
 CoreResult<record::Json> get_usage_summary(const ApiClient& client) {
-  const ApiReply reply = TRY(api_get(client, "/admin/v1/usage/summary"));
-  return decode_api_data(reply, kUsageSummary);
+  return get_and_decode(client, "/admin/v1/usage/summary", kUsageSummary);
 }
 
 CoreResult<record::Json> list_usage_records(const ApiClient& client,
                                             const UsageRecordsQuery& query) {
-  const ApiReply reply =
-      TRY(api_get(client, "/admin/v1/usage/records", usage_records_query_pairs(query)));
-  return decode_api_data(reply, kUsageRecordPage);
+  return get_and_decode(client, "/admin/v1/usage/records", kUsageRecordPage,
+                        usage_records_query_pairs(query));
 }
 
 }  // namespace tessavorin

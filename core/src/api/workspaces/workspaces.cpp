@@ -3,10 +3,8 @@
 #include <fmt/format.h>
 
 #include "api/common/calls.hpp"
-#include "client/envelope.hpp"
 #include "client/path.hpp"
 #include "client/paging.hpp"
-#include "client/send.hpp"
 
 namespace tessavorin {
 
@@ -23,14 +21,12 @@ std::string workspace_path(std::string_view id) {
 }
 
 CoreResult<record::Json> get_workspace(const ApiClient& client, std::string_view id) {
-  auto reply = TRY(api_get(client, workspace_path(id)));
-  return decode_api_data(reply, kWorkspace);
+  return get_and_decode(client, workspace_path(id), kWorkspace);
 }
 
 CoreResult<record::Json> get_workspace_by_custom_id(const ApiClient& client,
                                                     std::string_view custom_id) {
-  auto reply = TRY(api_get(client, workspace_path(custom_id), {{"by_custom_id", "true"}}));
-  return decode_api_data(reply, kWorkspace);
+  return get_and_decode(client, workspace_path(custom_id), kWorkspace, {{"by_custom_id", "true"}});
 }
 
 CoreResult<record::Json> send_and_decode_workspace(const ApiClient& client,
@@ -44,8 +40,7 @@ CoreResult<record::Json> list_workspaces(const ApiClient& client,
 }
 
 CoreResult<record::Json> list_workspaces(const ApiClient& client, const QueryPairs& query) {
-  auto reply = TRY(api_get(client, kWorkspacesPath, query));
-  return decode_api_data(reply, kWorkspaceList);
+  return get_and_decode(client, kWorkspacesPath, kWorkspaceList, query);
 }
 
 CoreResult<void> delete_workspace(const ApiClient& client, std::string_view id) {

@@ -9,7 +9,7 @@
 
 #include "api/agents/a2a/stream.hpp"
 #include "api/agents/agents.hpp"
-#include "client/paging.hpp"
+#include "api/common/calls.hpp"
 
 namespace tessavorin {
 

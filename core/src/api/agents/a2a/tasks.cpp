@@ -6,7 +6,7 @@
 
 #include "api/agents/a2a/message.hpp"
 #include "api/agents/a2a/stream.hpp"
-#include "client/paging.hpp"
+#include "api/common/calls.hpp"
 #include "client/path.hpp"
 #include "client/request.hpp"
 

@@ -1,4 +1,4 @@
-#include "tree/root.hpp"
+#include "commands/root.hpp"
 
 #include "commands/access/access_command.hpp"
 #include "commands/access_group/access_group_command.hpp"
@@ -28,6 +28,7 @@
 #include "commands/team/team_command.hpp"
 #include "commands/usage/usage_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
+#include "tree/version.hpp"
 
 namespace tessavorin {
 
@@ -46,7 +47,7 @@ constexpr Arg kGlobalArgs[] = {
 // The top-level commands in dispatch order. A group's subcommands and arguments come from its
 // builder (`.builder(&build_<group>_commands)`); the name, about, alias and settings here are
 // the ones shown, whatever the builder sets.
-constexpr Command kTopLevel[] = {
+constexpr Command kTopLevelCommands[] = {
     args::group("auth").about("Manage authentication and profiles").builder(&build_auth_commands),
     args::group("actor")
         .about("Manage actors and their workspace bindings")
@@ -152,13 +153,13 @@ constexpr Command kTopLevel[] = {
         .builder(&build_integration_commands),
     Command("version").about("Print the CLI version"),
 };
-static_assert(std::size(kTopLevel) == 29);
+static_assert(std::size(kTopLevelCommands) == 29);
 
 constexpr Command kRoot = args::group("tessavorin")
                               .about("Command-line interface for Tessavorin")
                               .version(kCliVersion)
                               .args(kGlobalArgs)
-                              .subcommands(kTopLevel);
+                              .subcommands(kTopLevelCommands);
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-#include "dispatch.hpp"
+#include "commands/dispatch.hpp"
 
 #include <cstdio>
 #include <type_traits>
@@ -31,7 +31,7 @@
 #include "commands/team/team_command.hpp"
 #include "commands/usage/usage_command.hpp"
 #include "commands/workspace/workspace_command.hpp"
-#include "tree/root.hpp"
+#include "tree/version.hpp"
 
 namespace tessavorin {
 

@@ -4,6 +4,6 @@
 
 #include "tests/support/process.hpp"
 
-TEST(E2ePlaceholder, BinaryPathIsKnown) {
+TEST(ProgramPath, BinaryPathIsKnown) {
   EXPECT_NE(std::string(tessavorin::testing::program_path()), "");
 }
