@@ -117,6 +117,19 @@ TEST(EchoedSecrets, ALoginKeyRefusedWithAQuoteStaysHidden) {
   ASSERT_EQ(service.requests().size(), 1u);
 }
 
+// A reply header shown as a note (the gateway's trace id) that repeats the key shows it redacted.
+TEST(EchoedSecrets, AHeaderNoteRepeatingTheKeyHidesIt) {
+  FakeService service;
+  Reply embedded = Reply::json(200, "[1]");
+  embedded.headers.emplace_back("X-Trace-Id", std::string("key=") + kKey);
+  service.on("POST", "/router/openai/v1/embeddings", embedded);
+  Cli cli;
+  cli.login(service.base_url(), kKey);
+  const auto got = cli.run({"router", "embed", "x", "--model", "e"});
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.err, "X-Trace-ID: key=REDACTED\n");
+}
+
 // Standard output keeps what the service sent, even where it holds the key.
 TEST(EchoedSecrets, StandardOutputIsTheServicesData) {
   FakeService service;

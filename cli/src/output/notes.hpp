@@ -29,4 +29,8 @@ bool is_usable_etag(std::string_view value);
 // included), when there is one and it is usable; otherwise nothing.
 Result<void> write_etag_note(const std::optional<std::string>& etag);
 
+// "X-Trace-ID: {id}\n" on standard error when the gateway sent one. Best effort: the note is not
+// part of the result, so a failed write of it is not reported.
+void write_trace_id_note(const std::optional<std::string>& trace_id);
+
 }  // namespace tessavorin

@@ -12,16 +12,13 @@
 #include "commands/router/stream.hpp"
 #include "config/client_setup.hpp"
 #include "output/json_output.hpp"
+#include "output/notes.hpp"
 #include "support/overloaded.hpp"
 #include "support/text.hpp"
 
 namespace tessavorin {
 
 namespace {
-
-void note_trace_id(const std::optional<std::string>& trace_id) {
-  if (trace_id) fmt::print(stderr, "X-Trace-ID: {}\n", *trace_id);
-}
 
 std::string_view protocol_member(RouterProtocol protocol) {
   return protocol == RouterProtocol::Anthropic ? "anthropic" : "openai";
@@ -35,7 +32,7 @@ Result<void> run_router_models(std::optional<RouterProtocol> protocol,
   auto reply = TRY(with_context(
       send_gateway_request(client, Method::Get, kGatewayModelsPath, {}, std::nullopt, nullptr),
       "list Quillanore models"));
-  note_trace_id(reply.trace_id);
+  write_trace_id_note(reply.trace_id);
   if (!protocol) return print_json_value(reply.body);
   const std::string_view name = protocol_member(*protocol);
   if (reply.body.is_object()) {
@@ -54,7 +51,7 @@ Result<void> run_router_embed(EmbedArgs args, std::optional<std::string> profile
   auto reply =
       TRY(with_context(gateway_request(client, GatewayCallKind::Embeddings, std::nullopt, body),
                        "create embeddings"));
-  note_trace_id(reply.trace_id);
+  write_trace_id_note(reply.trace_id);
   return print_json_value(reply.body);
 }
 
@@ -85,7 +82,7 @@ Result<void> run_router_call(GatewayCallKind kind, GenerateArgs args,
     return print_router_stream(std::move(stream), kind, args.raw);
   }
   auto reply = TRY(with_context(gateway_request(client, kind, args.boundary, body), context));
-  note_trace_id(reply.trace_id);
+  write_trace_id_note(reply.trace_id);
   if (args.text) return write_stdout(reply_text(kind, reply.body) + "\n");
   return print_json_value(reply.body);
 }

@@ -6,6 +6,7 @@
 
 #include "client/error_detail.hpp"
 #include "output/json_output.hpp"
+#include "output/notes.hpp"
 #include "output/stdout_lock.hpp"
 #include "support/record.hpp"
 #include "support/text.hpp"
@@ -97,7 +98,7 @@ Result<StreamStep> interpret_stream_event(GatewayCallKind kind, std::string_view
 }
 
 Result<void> print_router_stream(GatewayStream stream, GatewayCallKind kind, bool raw) {
-  if (stream.trace_id) fmt::print(stderr, "X-Trace-ID: {}\n", *stream.trace_id);
+  write_trace_id_note(stream.trace_id);
 
   StdoutLock lock;
   bool printed = false;
