@@ -61,15 +61,18 @@ int create_exclusive(const std::filesystem::path& path, int& fd) {
   return errno;
 }
 
+// A download's temporary file is ".{name}{kTempMarker}{pid}": written by open(), read back by
+// download_temp_writer() to find those of killed runs.
+constexpr std::string_view kTempMarker = ".download.";
+
 }  // namespace
 
 namespace detail {
 
 std::optional<pid_t> download_temp_writer(std::string_view name) {
-  constexpr std::string_view kMarker = ".download.";
-  const auto at = name.rfind(kMarker);
+  const auto at = name.rfind(kTempMarker);
   if (!name.starts_with('.') || at == std::string_view::npos || at == 0) return std::nullopt;
-  return parse_pid(name.substr(at + kMarker.size()));
+  return parse_pid(name.substr(at + kTempMarker.size()));
 }
 
 int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -135,7 +138,7 @@ Result<DownloadSink> DownloadSink::open(const std::optional<std::string>& output
   remove_stale_temps(sink.directory_, detail::download_temp_writer);
 
   sink.temp_path_ =
-      sink.directory_ / fmt::format(".{}.download.{}", safe_file_name(id), ::getpid());
+      sink.directory_ / fmt::format(".{}{}{}", safe_file_name(id), kTempMarker, ::getpid());
   if (int err = create_exclusive(sink.temp_path_, sink.fd_); err != 0) {
     return std::unexpected(os_failure(err, fmt::format("create {}", path_text(sink.temp_path_))));
   }

@@ -34,16 +34,17 @@ bool ascii_iequals(std::string_view a, std::string_view b) {
   });
 }
 
-// The host of a URL, lower-cased; empty when the URL cannot be read.
-std::string host_of(const std::string& url) {
+// One part of a URL as libcurl's URL parser reads it, lower-cased; none when it refuses the URL.
+std::optional<std::string> url_part(std::string_view url, CURLUPart part) {
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
-  char* host = nullptr;
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
-      curl_url_get(handle.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) {
-    return {};
+  const std::string text(url);
+  char* value = nullptr;
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK ||
+      curl_url_get(handle.get(), part, &value, 0) != CURLUE_OK) {
+    return std::nullopt;
   }
-  std::string out(host);
-  curl_free(host);
+  std::string out(value);
+  curl_free(value);
   for (char& c : out) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
   return out;
 }
@@ -51,7 +52,7 @@ std::string host_of(const std::string& url) {
 // Whether a redirect from `requested` to `final_url` left the host the request was sent to (a
 // change of scheme or port on the same host, such as HTTP to HTTPS, does not).
 bool left_host(const std::string& requested, const std::string& final_url) {
-  return requested != final_url && host_of(requested) != host_of(final_url);
+  return requested != final_url && url_host(requested) != url_host(final_url);
 }
 
 std::string_view trim_ows(std::string_view s) {
@@ -106,6 +107,12 @@ void global_init() {
 }
 
 }  // namespace
+
+std::optional<std::string> url_scheme(std::string_view url) {
+  return url_part(url, CURLUPART_SCHEME);
+}
+
+std::optional<std::string> url_host(std::string_view url) { return url_part(url, CURLUPART_HOST); }
 
 const char* redirect_protocols(std::string_view url) {
   constexpr std::string_view kHttps = "https:";

@@ -39,6 +39,11 @@ inline constexpr std::chrono::milliseconds kDefaultRequestTimeout{30'000};
 // one costs many times its size, so a larger one is refused instead of read.
 inline constexpr std::size_t kMaxReplyBodyBytes = 16 * 1024 * 1024;
 
+// The scheme or the host of a URL as the HTTP client's URL parser reads it, lower-cased; none
+// when the parser refuses the URL.
+std::optional<std::string> url_scheme(std::string_view url);
+std::optional<std::string> url_host(std::string_view url);
+
 // The protocols a redirect of a request to `url` may lead to (libcurl's list): "https" for an
 // HTTPS URL, so that no redirect resends a request in clear; "http,https" for an HTTP one.
 const char* redirect_protocols(std::string_view url);

@@ -1,8 +1,5 @@
 #include "client/storage_put.hpp"
 
-#include <curl/curl.h>
-
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -13,17 +10,8 @@
 namespace tessavorin {
 
 bool is_http_url(std::string_view url) {
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), &curl_url_cleanup);
-  const std::string text(url);
-  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
-    return false;
-  }
-  char* scheme = nullptr;
-  if (curl_url_get(handle.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return false;
-  const std::string_view name(scheme);
-  const bool http = name == "http" || name == "https";
-  curl_free(scheme);
-  return http;
+  const auto scheme = url_scheme(url);
+  return scheme == "http" || scheme == "https";
 }
 
 namespace {

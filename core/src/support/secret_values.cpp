@@ -162,7 +162,7 @@ std::string replace_secret(std::string_view text, std::string_view secret,
 }
 
 void register_secret_value(std::string value) {
-  if (value.size() < kMinSearchedSecretBytes) return;
+  if (!is_searched_secret(value)) return;
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   if (std::find(r.values.begin(), r.values.end(), value) == r.values.end()) {

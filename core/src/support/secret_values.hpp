@@ -28,6 +28,11 @@ std::string replace_secret(std::string_view text, std::string_view secret,
 // place (a secret member of a body, the authorization header) it is masked there all the same.
 inline constexpr std::size_t kMinSearchedSecretBytes = 4;
 
+// Whether `secret` is long enough to be searched for in free text (see kMinSearchedSecretBytes).
+constexpr bool is_searched_secret(std::string_view secret) {
+  return secret.size() >= kMinSearchedSecretBytes;
+}
+
 // Adds a value that this run must never show. From then on `redact_secret_values` replaces it,
 // and so every log event and every HTTP error detail. A value shorter than
 // kMinSearchedSecretBytes is ignored (see there).

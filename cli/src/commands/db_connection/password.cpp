@@ -50,7 +50,7 @@ Result<std::optional<std::string>> read_database_password(const PasswordSource& 
 
 Error redact_password_in_error(Error error, const std::optional<std::string>& password) {
   // A password too short to tell from ordinary words is masked only where it is known to stand.
-  if (!password || password->size() < kMinSearchedSecretBytes) return error;
+  if (!password || !is_searched_secret(*password)) return error;
   const std::vector<std::string> texts = error.chain();
   bool found = false;
   for (const auto& text : texts) found = found || contains_secret(text, *password);
