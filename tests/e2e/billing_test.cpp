@@ -1019,9 +1019,10 @@ TEST(BillingInvoicePdf, WritesOnlyTheIntendedFile) {
        .status = 1,
        .err = "Error: create directory file/\n\nCaused by:\n    Not a directory\n",
        .tree = {"file=mine"}},
-      // A download killed before its rename leaves its temporary file: the next one into that
-      // directory removes those of writers that are gone, and nothing else.
-      {.name = "temporary files of gone downloads are removed",
+      // A download killed before its rename leaves its temporary file: the next download of
+      // the same invoice into that directory removes those of writers that are gone, and
+      // nothing else (another invoice's leftover is for its own next download).
+      {.name = "temporary files of the same invoice's gone downloads are removed",
        .args = {"in_1"},
        .reply = pdf_reply(),
        .before =
@@ -1030,10 +1031,12 @@ TEST(BillingInvoicePdf, WritesOnlyTheIntendedFile) {
              cli.write_file(temp("other", gone), "stale");
              cli.write_file(temp("in_1", ::getpid()), "live");
              cli.write_file("in_1.download." + std::to_string(gone), "mine");
+             cli.write_file(".in_1.download.0" + std::to_string(gone), "mine");
            },
        .out = "downloaded ./invoice-in_1.pdf (" + size + " bytes)\n",
-       .tree = {temp("in_1", ::getpid()) + "=live", "in_1.download." + std::to_string(gone) +
-                "=mine", "invoice-in_1.pdf=" + kPdf}},
+       .tree = {".in_1.download.0" + std::to_string(gone) + "=mine",
+                temp("in_1", ::getpid()) + "=live", temp("other", gone) + "=stale",
+                "in_1.download." + std::to_string(gone) + "=mine", "invoice-in_1.pdf=" + kPdf}},
       {.name = "a file named - through a directory",
        .args = {"in_1", "-o", "./-"},
        .reply = pdf_reply(),

@@ -3,6 +3,8 @@
 // is left in the directory after every kind of failure (never a temporary file, never a changed
 // existing file).
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -297,29 +300,56 @@ TEST(ProjectDocumentDownload, AnOutputEndingInASlashIsADirectory) {
   run_flow_cases(cases);
 }
 
-// A download killed before its rename leaves its temporary file; the next download into that
-// directory removes the ones whose writer is gone, and nothing else.
-TEST(ProjectDocumentDownload, TemporaryFilesOfGoneDownloadsAreRemoved) {
+// The lock a live writer holds on its temporary file, held by the test for the length of a
+// run: it stands for a download in another pid namespace, whose pid names no process here.
+struct HeldLock {
+  int fd = -1;
+  ~HeldLock() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// A download killed before its rename leaves its temporary file; the next download of the same
+// document into that directory removes the ones whose writer is gone and whose lock is free, and
+// nothing else: not other documents' leftovers, not the user's files that merely look alike.
+TEST(ProjectDocumentDownload, OnlyTheSameDownloadsLeftoversAreRemoved) {
   const Expected fetched{"GET", kDownload, ""};
-  const pid_t gone = tessavorin::testing::gone_pid();
-  ASSERT_GT(gone, 0);
+  std::vector<pid_t> gone;
+  for (int k = 0; k < 6; ++k) gone.push_back(tessavorin::testing::gone_pid());
+  for (pid_t pid : gone) ASSERT_GT(pid, 0);
   const auto temp = [](const std::string& id, auto writer) {
     return fmt::format(".{}.download.{}", id, writer);
   };
-  const Tree stale = {{temp("d1", gone), "stale"},
-                      {temp("other", gone), "stale"},
-                      {temp("a.b", gone), "stale"}};
-  // A live writer's file, and names, kinds and places that are not a gone download's.
+  const Tree stale = {{temp("d1", gone[0]), "stale"}};
+  const std::string locked = temp("d1", gone[1]);
+  const std::string foreign = temp("d1", gone[2]);
+  const std::string g = std::to_string(gone[0]);
   const Tree others = {
-      {temp("d1", ::getpid()), "live"},
+      // The user's own files that only look like a download's.
+      {".backup.download.2024", "mine"},
+      {".my notes.txt.download.32700", "mine"},
+      {".report.pdf.download.32700", "mine"},
+      {".notes.download.32700", "saved under the name the service gave"},
+      {".backup.download." + g, "mine"},
+      {".d1.download.0" + g, "mine"},  // not a pid as this program writes one
       {"notes.txt", "mine"},
-      {"d1.download." + std::to_string(gone), "mine"},
-      {".download." + std::to_string(gone), "mine"},
-      {temp("d1", gone) + ".part", "mine"},
+      {"d1.download." + g, "mine"},
+      {".download." + g, "mine"},
+      {temp("d1", gone[0]) + ".part", "mine"},
       {temp("d1", "0"), "mine"},
       {temp("d1", "99999999999999999999"), "mine"},
-      {temp("dir", gone), "<dir>"},
-      {temp("link", gone), "-> notes.txt"},
+      // Other documents' leftovers belong to their own next download.
+      {temp("other", gone[0]), "stale"},
+      {temp("a.b", gone[0]), "stale"},
+      {temp("d1_pdf", gone[0]), "stale"},
+      // A live writer's file here and one in another pid namespace (its lock held).
+      {temp("d1", ::getpid()), "live"},
+      {locked, "live elsewhere"},
+      // Another user's file, when the test can make one.
+      {foreign, "theirs"},
+      // What is not a regular file.
+      {temp("d1", gone[3]), "<dir>"},
+      {temp("d1", gone[4]), "-> notes.txt"},
   };
   const auto merged = [](Tree a, const Tree& b) {
     a.insert(b.begin(), b.end());
@@ -333,28 +363,45 @@ TEST(ProjectDocumentDownload, TemporaryFilesOfGoneDownloadsAreRemoved) {
     }
     return out;
   };
+  auto held = std::make_shared<HeldLock>();
+  // Writes the files, locks `locked` in `dir` and gives `foreign` in `dir` to another user.
+  const auto with_writers = [&](Tree files, std::string dir) {
+    return [files, dir, held, locked, foreign](Cli& cli, const std::string& base) {
+      with_files(files)(cli, base);
+      const fs::path at = dir.empty() ? cli.work_dir() : cli.work_dir() / dir;
+      if (held->fd >= 0) ::close(held->fd);
+      held->fd = ::open((at / locked).c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(held->fd, 0);
+      ASSERT_EQ(::flock(held->fd, LOCK_EX), 0);
+      if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((at / foreign).c_str(), 65534, 65534), 0);
+      }
+    };
+  };
   const std::vector<FlowCase> cases = {
       {.name = "in the current directory",
        .args = download({}),
        .routes = {{"GET", kDownload, file_reply()}},
        .requests = {fetched},
        .out = "downloaded ./report.pdf (" + kBytes + ")\n",
-       .setup = with_files(merged(stale, others)),
+       .setup = with_writers(merged(stale, others), ""),
        .check = leaves(merged(others, {{"report.pdf", kBody}}))},
       {.name = "only in the target's directory",
        .args = download({"-o", "out/x.pdf"}),
        .routes = {{"GET", kDownload, file_reply()}},
        .requests = {fetched},
        .out = "downloaded out/x.pdf (" + kBytes + ")\n",
-       .setup = with_files(merged(stale, inside("out", stale))),
-       .check = leaves(merged(stale, {{"out", "<dir>"}, {"out/x.pdf", kBody}}))},
+       .setup = with_writers(merged(merged(stale, others), inside("out", merged(stale, others))),
+                             "out"),
+       .check = leaves(merged(merged(stale, others),
+                              merged(inside("out", others), {{"out/x.pdf", kBody}})))},
       {.name = "also when the download then fails",
        .args = download({}),
        .routes = {{"GET", kDownload, Reply::api_error(404, "NOT_FOUND", "gone")}},
        .requests = {fetched},
        .status = 1,
        .err = "Error: download document `d1`" + kGone,
-       .setup = with_files(merged(stale, others)),
+       .setup = with_writers(merged(stale, others), ""),
        .check = leaves(others)},
       {.name = "not when writing to standard output",
        .args = download({"-o", "-"}),
@@ -362,8 +409,8 @@ TEST(ProjectDocumentDownload, TemporaryFilesOfGoneDownloadsAreRemoved) {
        .requests = {fetched},
        .out = kBody,
        .err = "wrote " + kBytes + " to stdout\n",
-       .setup = with_files(stale),
-       .check = leaves(stale)},
+       .setup = with_writers(merged(stale, others), ""),
+       .check = leaves(merged(stale, others))},
   };
   run_flow_cases(cases);
 }

@@ -3,6 +3,7 @@
 #include "support/text.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -264,32 +266,88 @@ TEST_F(DownloadSinkTest, UncommittedSinkRemovesItsTemporaryFile) {
   EXPECT_FALSE(fs::exists(dir_ / "f"));
 }
 
+// Something already at the temporary name (a file left by an earlier run with the same process
+// id, or a planted link) is never followed or truncated: a leftover file of this user is
+// replaced, anything else stays and the download does not start.
 TEST_F(DownloadSinkTest, EntryAtTheTemporaryNameIsNeverFollowedOrTruncated) {
   fs::path victim = dir_ / "victim";
   struct Case {
     const char* name;
     void (*plant)(const fs::path& temp, const fs::path& victim);
+    bool replaced;
   } cases[] = {
-      {"symbolic link", [](const fs::path& t, const fs::path& v) { fs::create_symlink(v, t); }},
-      {"hard link", [](const fs::path& t, const fs::path& v) { fs::create_hard_link(v, t); }},
+      {"stale file", [](const fs::path& t, const fs::path&) { write_file(t, "stale stale"); },
+       true},
+      // Removing the name of a hard link leaves the other name and its content alone.
+      {"hard link", [](const fs::path& t, const fs::path& v) { fs::create_hard_link(v, t); },
+       true},
+      {"symbolic link", [](const fs::path& t, const fs::path& v) { fs::create_symlink(v, t); },
+       false},
       {"dangling link",
-       [](const fs::path& t, const fs::path& v) { fs::create_symlink(v.string() + ".none", t); }},
-      {"stale file", [](const fs::path& t, const fs::path&) { write_file(t, "stale stale"); }},
+       [](const fs::path& t, const fs::path& v) { fs::create_symlink(v.string() + ".none", t); },
+       false},
+      {"directory", [](const fs::path& t, const fs::path&) { fs::create_directory(t); }, false},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     write_file(victim, "precious");
     fs::path out = dir_ / "out.bin";
     fs::remove(out);
-    c.plant(temp_for(dir_, "id"), victim);
+    const fs::path temp = temp_for(dir_, "id");
+    c.plant(temp, victim);
     auto sink = DownloadSink::open(out.string(), "id", false);
-    ASSERT_TRUE(sink.has_value()) << c.name << ": " << sink.error().message();
-    ASSERT_TRUE(sink->write("new").has_value());
-    ASSERT_TRUE(sink->commit(std::nullopt).has_value()) << c.name;
-    EXPECT_EQ(read_file(victim), "precious") << c.name;
-    EXPECT_FALSE(fs::exists(victim.string() + ".none")) << c.name;
-    EXPECT_EQ(read_file(out), "new") << c.name;
-    EXPECT_FALSE(fs::is_symlink(out)) << c.name;
+    EXPECT_EQ(read_file(victim), "precious");
+    EXPECT_FALSE(fs::exists(victim.string() + ".none"));
+    if (c.replaced) {
+      ASSERT_TRUE(sink.has_value()) << sink.error().message();
+      ASSERT_TRUE(sink->write("new").has_value());
+      ASSERT_TRUE(sink->commit(std::nullopt).has_value());
+      EXPECT_EQ(read_file(victim), "precious");
+      EXPECT_EQ(read_file(out), "new");
+      EXPECT_FALSE(fs::is_symlink(out));
+    } else {
+      ASSERT_FALSE(sink.has_value());
+      EXPECT_EQ(sink.error().chain(),
+                (std::vector<std::string>{"create " + temp.string(), "File exists"}));
+      EXPECT_TRUE(fs::exists(fs::symlink_status(temp)));
+      EXPECT_FALSE(fs::exists(out));
+      fs::remove(temp);
+    }
   }
+}
+
+// A writer's lock makes its temporary file untouchable: a leftover of the same name that another
+// process holds locked stays, and this download does not start.
+TEST_F(DownloadSinkTest, LockedFileAtTheTemporaryNameStays) {
+  const fs::path temp = temp_for(dir_, "id");
+  write_file(temp, "in use");
+  const int held = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto sink = DownloadSink::open((dir_ / "out.bin").string(), "id", false);
+  ::close(held);
+  ASSERT_FALSE(sink.has_value());
+  EXPECT_EQ(read_file(temp), "in use");
+}
+
+// While a sink writes, and until its file has its final name, its temporary file is locked.
+TEST_F(DownloadSinkTest, TemporaryFileIsLockedUntilInPlace) {
+  const auto locked = [](const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return !taken;
+  };
+  fs::path out = dir_ / "out.bin";
+  auto sink = DownloadSink::open(out.string(), "id", false);
+  ASSERT_TRUE(sink.has_value());
+  ASSERT_TRUE(sink->write("bytes").has_value());
+  EXPECT_TRUE(locked(sink->temp_path()));
+  DownloadSink moved = std::move(*sink);
+  EXPECT_TRUE(locked(moved.temp_path()));
+  ASSERT_TRUE(moved.commit(std::nullopt).has_value());
+  EXPECT_FALSE(locked(out));
 }
 
 TEST_F(DownloadSinkTest, DanglingLinkAtTargetIsNotReplacedWithoutForce) {
@@ -319,35 +377,43 @@ TEST_F(DownloadSinkTest, RenameNoReplaceRefusesAnExistingTarget) {
   EXPECT_FALSE(fs::exists(from));
 }
 
-// Only the names a download's temporary file can have are taken for one: the writer's pid must
-// be the whole last part, decimal and above 0.
-TEST(DownloadTempName, WriterIsThePidAfterTheMarker) {
-  const std::vector<std::pair<std::string, std::optional<pid_t>>> cases = {
-      {".d1.download.123", 123},
-      {".a_b_c.download.7", 7},
-      {".a.b.download.42", 42},                // the id part may hold dots
-      {".x.download.download.9", 9},
-      {".download.download.5", 5},
-      {".d1.download.2147483647", 2147483647},
-      {".d1.download.0", std::nullopt},
-      {".d1.download.-5", std::nullopt},
-      {".d1.download.+5", std::nullopt},
-      {".d1.download.", std::nullopt},
-      {".d1.download.12a", std::nullopt},
-      {".d1.download.12 ", std::nullopt},
-      {".d1.download.123.part", std::nullopt},
-      {".d1.download.2147483648", std::nullopt},  // beyond any pid
-      {".d1.download.99999999999999999999", std::nullopt},
-      {"d1.download.123", std::nullopt},           // no leading dot
-      {".download.123", std::nullopt},             // nothing before the marker
-      {".d1.downloads.123", std::nullopt},
-      {".d1.tmp.123", std::nullopt},
-      {".config.toml.123.0badf00d.tmp", std::nullopt},
-      {"", std::nullopt},
+// Only the names this download's own temporary file can have are taken for one: the same id,
+// and the writer's pid as the whole last part, in decimal as a pid is written.
+TEST(DownloadTempName, WriterIsThePidAfterTheMarkerOfTheSameId) {
+  const std::vector<std::tuple<std::string, std::string, std::optional<pid_t>>> cases = {
+      {".d1.download.123", "d1", 123},
+      {".a_b_c.download.7", "a_b_c", 7},
+      {".d1.download.2147483647", "d1", 2147483647},
+      {".download.download.5", "download", 5},
+      // Another id's, or no id's at all.
+      {".d1.download.123", "d", std::nullopt},
+      {".d1.download.123", "d11", std::nullopt},
+      {".d11.download.123", "d1", std::nullopt},
+      {".x.d1.download.123", "d1", std::nullopt},
+      {".a.b.download.42", "a", std::nullopt},
+      {".backup.download.2024", "d1", std::nullopt},
+      {".my notes.txt.download.32700", "d1", std::nullopt},
+      {".notes.download.32700", "d1", std::nullopt},
+      {".download.123", "d1", std::nullopt},
+      {"d1.download.123", "d1", std::nullopt},  // no leading dot
+      {".d1.downloads.123", "d1", std::nullopt},
+      {".d1.tmp.123", "d1", std::nullopt},
+      // Not a pid as this program writes one.
+      {".d1.download.032700", "d1", std::nullopt},
+      {".d1.download.0", "d1", std::nullopt},
+      {".d1.download.-5", "d1", std::nullopt},
+      {".d1.download.+5", "d1", std::nullopt},
+      {".d1.download.", "d1", std::nullopt},
+      {".d1.download.12a", "d1", std::nullopt},
+      {".d1.download.12 ", "d1", std::nullopt},
+      {".d1.download.123.part", "d1", std::nullopt},
+      {".d1.download.2147483648", "d1", std::nullopt},  // beyond any pid
+      {".d1.download.99999999999999999999", "d1", std::nullopt},
+      {"", "d1", std::nullopt},
   };
-  for (const auto& [name, writer] : cases) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(tessavorin::detail::download_temp_writer(name), writer);
+  for (const auto& [name, id, writer] : cases) {
+    SCOPED_TRACE(name + " for " + id);
+    EXPECT_EQ(tessavorin::detail::download_temp_writer(name, id), writer);
   }
 }
 

@@ -46,33 +46,52 @@ bool is_directory(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Creates `path` exclusively. An entry already there (a file left by an earlier run with the
-// same process id, or a planted link) is unlinked, never opened, followed or truncated.
-int create_exclusive(const std::filesystem::path& path, int& fd) {
+// Creates `path` exclusively and takes the writer's lock on it. An entry already at that name is
+// removed only when it is a regular file of this user that no writer holds (one left by an
+// earlier run with the same process id); anything else there (a link, a directory, a file a
+// live writer in another pid namespace holds) stays, and the creation fails with EEXIST.
+int create_locked(const std::filesystem::path& path, int& fd) {
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  for (int attempt = 0; attempt < 2; ++attempt) {
+  bool removed_one = false;
+  for (int attempt = 0; attempt < 4; ++attempt) {
     do {
       fd = ::open(path.c_str(), kFlags, kFileMode);
     } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) return 0;
-    if (errno != EEXIST || attempt > 0) break;
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return EEXIST;
+    if (fd < 0) {
+      if (errno != EEXIST || removed_one || !remove_unlocked_temp(path)) return errno;
+      removed_one = true;
+      continue;
+    }
+    // Without locks on this file system the file goes unlocked: a tidy-up then never removes
+    // it, since it removes only what it could lock.
+    lock_temp_file(fd);
+    // A tidy-up that found the file before it was locked has removed its name: start again.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return 0;
+    ::close(fd);
+    fd = -1;
   }
-  return errno;
+  return EEXIST;
 }
 
-// A download's temporary file is ".{name}{kTempMarker}{pid}": written by open(), read back by
-// download_temp_writer() to find those of killed runs.
+// A download's temporary file is ".{safe id}{kTempMarker}{pid}": written by open(), read back by
+// download_temp_writer() to find those of the same download left by killed runs.
 constexpr std::string_view kTempMarker = ".download.";
 
 }  // namespace
 
 namespace detail {
 
-std::optional<pid_t> download_temp_writer(std::string_view name) {
-  const auto at = name.rfind(kTempMarker);
-  if (!name.starts_with('.') || at == std::string_view::npos || at == 0) return std::nullopt;
-  return parse_pid(name.substr(at + kTempMarker.size()));
+std::optional<pid_t> download_temp_writer(std::string_view name, std::string_view safe_id) {
+  if (!name.starts_with('.')) return std::nullopt;
+  name.remove_prefix(1);
+  if (!name.starts_with(safe_id)) return std::nullopt;
+  name.remove_prefix(safe_id.size());
+  if (!name.starts_with(kTempMarker)) return std::nullopt;
+  name.remove_prefix(kTempMarker.size());
+  // Only the pid as this program writes it: a leading zero is some other file's name.
+  if (name.starts_with('0')) return std::nullopt;
+  return parse_pid(name);
 }
 
 int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -135,14 +154,23 @@ Result<DownloadSink> DownloadSink::open(const std::optional<std::string>& output
     return std::unexpected(
         os_failure(err, fmt::format("create directory {}", path_text(sink.directory_))));
   }
-  remove_stale_temps(sink.directory_, detail::download_temp_writer);
+  // Only leftovers of this same download are tidied up: everything else in the directory, the
+  // current one or the user's home as often as not, belongs to someone else.
+  const std::string safe_id = safe_file_name(id);
+  remove_stale_temps(
+      sink.directory_,
+      [&](std::string_view name) { return detail::download_temp_writer(name, safe_id); },
+      StaleProof::kWriterGoneAndUnlocked);
 
-  sink.temp_path_ =
-      sink.directory_ / fmt::format(".{}{}{}", safe_file_name(id), kTempMarker, ::getpid());
-  if (int err = create_exclusive(sink.temp_path_, sink.fd_); err != 0) {
+  sink.temp_path_ = sink.directory_ / fmt::format(".{}{}{}", safe_id, kTempMarker, ::getpid());
+  if (int err = create_locked(sink.temp_path_, sink.fd_); err != 0) {
     return std::unexpected(os_failure(err, fmt::format("create {}", path_text(sink.temp_path_))));
   }
   sink.temp_exists_ = true;
+  // A second descriptor of the same open file keeps the writer's lock from the moment the
+  // bytes are complete (the writing one is closed first, to see late write errors) until the
+  // file has its final name.
+  sink.lock_fd_ = ::fcntl(sink.fd_, F_DUPFD_CLOEXEC, 0);
   return sink;
 }
 
@@ -153,9 +181,11 @@ DownloadSink::DownloadSink(DownloadSink&& other) noexcept
       target_(std::move(other.target_)),
       temp_path_(std::move(other.temp_path_)),
       fd_(other.fd_),
+      lock_fd_(other.lock_fd_),
       temp_exists_(other.temp_exists_),
       bytes_(other.bytes_) {
   other.fd_ = -1;
+  other.lock_fd_ = -1;
   other.temp_exists_ = false;
 }
 
@@ -168,9 +198,11 @@ DownloadSink& DownloadSink::operator=(DownloadSink&& other) noexcept {
     target_ = std::move(other.target_);
     temp_path_ = std::move(other.temp_path_);
     fd_ = other.fd_;
+    lock_fd_ = other.lock_fd_;
     temp_exists_ = other.temp_exists_;
     bytes_ = other.bytes_;
     other.fd_ = -1;
+    other.lock_fd_ = -1;
     other.temp_exists_ = false;
   }
   return *this;
@@ -186,6 +218,14 @@ void DownloadSink::discard() noexcept {
   if (temp_exists_) {
     ::unlink(temp_path_.c_str());
     temp_exists_ = false;
+  }
+  release_lock();
+}
+
+void DownloadSink::release_lock() noexcept {
+  if (lock_fd_ >= 0) {
+    ::close(lock_fd_);
+    lock_fd_ = -1;
   }
 }
 
@@ -256,13 +296,13 @@ Result<std::optional<std::filesystem::path>> DownloadSink::commit(
     discard();
     return std::unexpected(already_exists(target));
   }
+  temp_exists_ = false;
+  release_lock();
   if (err != 0) {
     // The complete download stays in the temporary file.
-    temp_exists_ = false;
     return std::unexpected(
         os_failure(err, fmt::format("move the downloaded file into place at {}", path_text(target))));
   }
-  temp_exists_ = false;
   return target;
 }
 

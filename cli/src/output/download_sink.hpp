@@ -3,9 +3,10 @@
 //
 // A file on disk is written to a temporary file ".{id}.download.{pid}" in the destination
 // directory and renamed into place only when complete, so the target never holds a partial
-// file. The temporary file is created exclusively (an entry already at its name is unlinked,
-// never followed or truncated). A run killed before its rename leaves its temporary file
-// behind; the next download into that directory removes those of writers that are gone. Without
+// file. The temporary file is created exclusively (never followed or truncated) and its writer
+// holds an advisory lock on it until it is in place. A run killed before its rename leaves its
+// temporary file behind; the next download of the same id into that directory removes the
+// ones of that id whose writer is gone and whose lock is free, and touches nothing else. Without
 // --force an existing target is never replaced, even one that appeared during the transfer. "-"
 // streams to standard output instead.
 //
@@ -44,9 +45,10 @@ class DownloadSink {
   // in "/" whether it exists or not, is that directory; anything else names the target file. In
   // file mode without `force` an existing target fails with "{} already exists; pass --force to
   // overwrite it" before anything is created. Then the destination directory is created with
-  // its parents ("create directory {}"), the stale temporary files of downloads in it are
-  // removed, and the temporary file named from safe_file_name(`id`) and the process id is
-  // created ("create {}").
+  // its parents ("create directory {}"), the temporary files this same download (the same
+  // `id`) left in it when killed are removed, and the temporary file named from
+  // safe_file_name(`id`) and the process id is created and locked ("create {}"; "File exists"
+  // when something that is not such a leftover holds that name).
   static Result<DownloadSink> open(const std::optional<std::string>& output, std::string_view id,
                                    bool force);
 
@@ -80,7 +82,8 @@ class DownloadSink {
 
  private:
   DownloadSink() = default;
-  void discard() noexcept;  // closes and removes the temporary file, if any
+  void discard() noexcept;       // closes and removes the temporary file, if any
+  void release_lock() noexcept;  // lets the writer's lock go
 
   Mode mode_ = Mode::kStdout;
   bool force_ = false;
@@ -88,6 +91,7 @@ class DownloadSink {
   std::filesystem::path target_;  // file mode only
   std::filesystem::path temp_path_;
   int fd_ = -1;
+  int lock_fd_ = -1;  // holds the writer's lock until the file is in place or removed
   bool temp_exists_ = false;
   std::uint64_t bytes_ = 0;
 };
@@ -96,9 +100,10 @@ class DownloadSink {
 std::string path_text(const std::filesystem::path& path);
 
 namespace detail {
-// The writer's process id when `name` is that of a download's temporary file,
-// ".{something}.download.{pid}" with a decimal pid above 0; else nothing.
-std::optional<pid_t> download_temp_writer(std::string_view name);
+// The writer's process id when `name` is that of a temporary file of the download whose id made
+// file-name-safe is `safe_id`: ".{safe_id}.download.{pid}", the pid in decimal as a process id
+// is written (above 0, no leading zero); else nothing.
+std::optional<pid_t> download_temp_writer(std::string_view name, std::string_view safe_id);
 
 // Renames `from` to `to` only when nothing is at `to` (a dangling link counts as something):
 // an atomic no-replace rename where the system has one, else a hard link and an unlink.
