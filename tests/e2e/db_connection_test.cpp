@@ -487,6 +487,97 @@ TEST(DbConnectionCommand, FailuresNeverShowThePassword) {
   run_request_cases(cases);
 }
 
+// A service that quotes the connection URI or a form carries the password encoded: each byte
+// as it is or as %XX (either case), a blank also as "+". Every line of the failure and of the
+// trace shows "REDACTED" instead, whichever source the password came from.
+TEST(DbConnectionCommand, FailuresNeverShowThePasswordUrlEncoded) {
+  const std::string password = "p@ss w0rd/+:%!";
+  struct Form {
+    std::string name;
+    std::string message;  // the service's message; "{}" stands for the password as quoted
+    std::string quoted;
+  };
+  const std::vector<Form> forms = {
+      {"percent-encoded in a URI", "cannot reach postgresql://u1:{}@db.local:5432/d",
+       "p%40ss%20w0rd%2F%2B%3A%25%21"},
+      {"percent-encoded, lower-case hex", "cannot reach postgresql://u1:{}@db.local:5432/d",
+       "p%40ss%20w0rd%2f%2b%3a%25%21"},
+      {"form-encoded, a blank as a plus", "rejected host=db.local&password={}&user=u1",
+       "p%40ss+w0rd%2F%2B%3A%25%21"},
+      {"partly encoded, as a lenient encoder leaves it", "cannot reach postgresql://u1:{}@db.local",
+       "p%40ss%20w0rd/%2B:%25!"},
+  };
+  struct Source {
+    std::string name;
+    std::vector<std::string> args;
+    std::vector<EnvChange> env;
+    std::string stdin_data;
+  };
+  const std::vector<Source> sources = {
+      {"--password-env", {"--password-env", "PW"}, {{"PW", password}}, ""},
+      {"--password-stdin", {"--password-stdin"}, {}, password + "\n"},
+  };
+  const auto fill = [](const std::string& message, const std::string& value) {
+    std::string out = message;
+    out.replace(out.find("{}"), 2, value);
+    return out;
+  };
+  std::vector<FlowCase> cases;
+  for (const auto& form : forms) {
+    for (const auto& source : sources) {
+      const std::string shown = fill(form.message, "REDACTED");
+      const std::string detail = "    HTTP 400 Bad Request\n"
+                                 "    {\"success\":false,\"error_code\":\"DB_CONNECTION_FAILED\","
+                                 "\"message\":\"" + shown + "\",\"data\":null}\n";
+      const Reply refusal =
+          Reply::api_error(400, "DB_CONNECTION_FAILED", fill(form.message, form.quoted));
+      cases.push_back(FlowCase{
+          .name = "test, " + form.name + ", " + source.name,
+          .args = test_args(source.args),
+          .routes = {{"POST", kTestPath, refusal}},
+          .requests = {{"POST", kTestPath, test_body(R"("p@ss w0rd/+:%!")")}},
+          .status = 1,
+          .err = "Error: test database connectivity\n\nCaused by:\n    " + shown +
+                 " [DB_CONNECTION_FAILED]\n" + detail,
+          .env = source.env,
+          .stdin_data = source.stdin_data});
+      cases.push_back(FlowCase{
+          .name = "create, " + form.name + ", " + source.name,
+          .args = create_args(source.args),
+          .routes = {{"POST", kCollection, refusal}},
+          .requests = {{"POST", kCollection,
+                        R"({"name":"n","host":"db.local","username":"u1",)"
+                        R"("password":"p@ss w0rd/+:%!","database":"d"})"}},
+          .status = 1,
+          .err = "Error: create database connection\n\nCaused by:\n    " + shown +
+                 " [DB_CONNECTION_FAILED]\n" + detail,
+          .env = source.env,
+          .stdin_data = source.stdin_data});
+    }
+  }
+  run_flow_cases(cases);
+
+  // Traced, the reply's body line hides it too.
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name + ", -vvv");
+    FakeService service;
+    service.on("POST", kTestPath,
+               Reply::api_error(400, "DB_CONNECTION_FAILED", fill(form.message, form.quoted)));
+    Cli cli;
+    cli.login(service.base_url());
+    RunOptions options;
+    options.args = test_args({"--password-env", "PW", "-vvv"});
+    options.env = {{"PW", password}};
+    const auto got = cli.run_with(options);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_THAT(got.err, HasSubstr("HTTP response"));
+    EXPECT_THAT(got.err, HasSubstr(fill(form.message, "REDACTED")));
+    for (const std::string piece : {"w0rd", "p%40ss", "p@ss", "%2B%3A", "%2b%3a"}) {
+      EXPECT_THAT(got.err, Not(HasSubstr(piece)));
+    }
+  }
+}
+
 // At -vvv the request and reply are traced; neither may show the password, not even where the
 // service echoes it in a free text, escaped or not.
 TEST(DbConnectionCommand, TraceLinesNeverShowThePassword) {

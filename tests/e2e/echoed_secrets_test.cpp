@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +23,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using tessavorin::testing::Cli;
 using tessavorin::testing::FakeService;
+using tessavorin::testing::Ms;
 using tessavorin::testing::Reply;
 using tessavorin::testing::RunOptions;
 using tessavorin::testing::with_base;
@@ -308,6 +310,167 @@ TEST(EchoedSecrets, AServiceMessageQuotingALinkHidesItsSignature) {
   EXPECT_THAT(got.err, HasSubstr("    no object at https://s3.example/b/k?X-Amz-Signature="
                                  "REDACTED&X-Amz-Date=20261214 [NOT_FOUND]\n"));
   EXPECT_THAT(got.err, Not(HasSubstr("5ig7a7ure")));
+}
+
+// A stream reader quotes a frame it cannot use in its error, cut at 2048 bytes. A key there is
+// replaced before the cut, so none of it shows however the cut falls across it: neither whole
+// nor in part, at any verbosity.
+TEST(EchoedSecrets, AKeyAtTheCutOfAQuotedFrameNeverShowsInPart) {
+  const std::string key = "tsk_live_Kq7Wm2Xr9Tz4Vb6Nc8Hd1";  // 30 bytes
+  const std::string tail(100, 'y');
+  const std::string chat_a = R"({"choices":[{"delta":{"content":"Hel"}}]})";
+  struct Reader {
+    std::string name;
+    std::vector<std::string> args;
+    std::string path;
+    std::string prefix;  // the frame's text before the padding
+    std::string suffix;  // and after the tail
+    std::function<Reply(const std::string& frame)> reply;
+    std::string out;
+    std::function<std::string(const std::string& quoted)> err;
+  };
+  const auto data_events = [](std::vector<std::string> frames) {
+    std::string body;
+    for (const auto& frame : frames) body += "data: " + frame + "\n\n";
+    return Reply::sse({{Ms{0}, body}});
+  };
+  const std::string generate_context =
+      "Error: generate an instruction for database memory `db1`\n\nCaused by:\n    ";
+  const std::vector<Reader> readers = {
+      {"agent send --stream, a frame that is not JSON",
+       {"agent", "send", "a1", "--text", "hi", "--stream"},
+       "/api/v3/workspaces/w-mem/agents/a1/a2a/message:stream", "", "",
+       [&](const std::string& frame) { return data_events({frame}); }, "",
+       [](const std::string& quoted) {
+         return "Error: read agent reply stream\n\nCaused by:\n    event stream sent a frame that "
+                "is not JSON: expected value at line 1 column 1\n    " + quoted + "\n";
+       }},
+      {"router chat --stream, an event that is not JSON",
+       {"router", "chat", "hi", "--model", "m", "--stream"},
+       "/router/openai/v1/chat/completions", "", "",
+       [&](const std::string& frame) { return data_events({chat_a, frame}); }, "Hel",
+       [](const std::string& quoted) {
+         return "Error: the reply stream sent an event that is not JSON: " + quoted +
+                "\n\nCaused by:\n    expected value at line 1 column 1\n";
+       }},
+      {"router messages --stream, an error event without a message",
+       {"router", "messages", "hi", "--model", "c", "--stream"},
+       "/router/anthropic/v1/messages", R"({"error":{"kind":")", R"("},"type":"error"})",
+       [&](const std::string& frame) { return data_events({frame}); }, "",
+       [](const std::string& quoted) {
+         return "Error: the model reported an error: " + quoted + "\n";
+       }},
+      {"project database generate-instruction, a frame that is not JSON",
+       {"project", "database", "generate-instruction", "db1", "--project", "p1"},
+       "/api/v3/workspaces/w-mem/projects/p1/memories/databases/db1/instruction/generate", "", "",
+       [&](const std::string& frame) { return data_events({frame}); }, "",
+       [&](const std::string& quoted) {
+         return generate_context +
+                "instruction stream sent a frame that is not JSON: expected value at line 1 "
+                "column 1\n    " + quoted + "\n";
+       }},
+      {"project database generate-instruction, an error event",
+       {"project", "database", "generate-instruction", "db1", "--project", "p1"},
+       "/api/v3/workspaces/w-mem/projects/p1/memories/databases/db1/instruction/generate", "", "",
+       [](const std::string& frame) {
+         return Reply::sse({{Ms{0}, "event: error\ndata: " + frame + "\n\n"}});
+       },
+       "",
+       [&](const std::string& quoted) {
+         return generate_context + "instruction generation failed\n    " + quoted + "\n";
+       }},
+  };
+  // The key ends at the cut, crosses it with 29, 18, 8 or 1 of its bytes before it.
+  for (const std::size_t at : {2018, 2019, 2030, 2040, 2047}) {
+    for (const auto& r : readers) {
+      for (const bool traced : {false, true}) {
+        SCOPED_TRACE(r.name + ", the key at byte " + std::to_string(at) + (traced ? ", -vvv" : ""));
+        const std::string pad(at - r.prefix.size(), 'x');
+        const std::string frame = r.prefix + pad + key + tail + r.suffix;
+        const std::string quoted =
+            (r.prefix + pad + "REDACTED" + tail + r.suffix).substr(0, 2048) + "…";
+        FakeService service;
+        service.on("POST", r.path, r.reply(frame));
+        Cli cli;
+        cli.login(service.base_url(), key, "default", "w-mem");
+        RunOptions options;
+        options.args = r.args;
+        if (traced) options.args.push_back("-vvv");
+        const auto got = cli.run_with(options);
+        EXPECT_EQ(got.status, 1);
+        EXPECT_EQ(got.out, r.out);
+        if (traced) {
+          EXPECT_THAT(got.err, HasSubstr("HTTP request"));
+          EXPECT_TRUE(got.err.ends_with(r.err(quoted))) << got.err;
+        } else {
+          EXPECT_EQ(got.err, r.err(quoted));
+        }
+        for (std::size_t k = 0; k + 8 <= key.size(); ++k) {
+          ASSERT_THAT(got.err, Not(HasSubstr(key.substr(k, 8))));
+        }
+        ASSERT_EQ(service.requests().size(), 1u);
+      }
+    }
+  }
+}
+
+// The trace of a plain-JSON reply (the agent-to-agent calls) hides a pre-signed link's
+// signature, credential and token as the trace of an enveloped reply does, whether the trace is
+// asked for with -vvv or with TESSAVORIN_LOG; standard output keeps the link as sent.
+TEST(EchoedSecrets, TheTraceOfAJsonReplyHidesPresignedParameters) {
+  const std::string link =
+      "https://s3.example/b/report.pdf?X-Amz-Algorithm=AWS4-HMAC-SHA256&"
+      "X-Amz-Credential=AKIAEXAMPLE7Q%2F20261214%2Fus-east-1%2Fs3%2Faws4_request&"
+      "X-Amz-Security-Token=FwoGZXIvYXdzE0x7t0ken&X-Amz-Signature=5ig7a7ure0f3e2d1";
+  const std::string redacted_link =
+      "https://s3.example/b/report.pdf?X-Amz-Algorithm=AWS4-HMAC-SHA256&"
+      "X-Amz-Credential=REDACTED&X-Amz-Security-Token=REDACTED&X-Amz-Signature=REDACTED";
+  const std::string task =
+      R"({"id":"t1","contextId":"c1","status":{"state":"TASK_STATE_COMPLETED"},)"
+      R"("artifacts":[{"parts":[{"text":")" + link + R"("}]}]})";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string method;
+    std::string path;
+    std::string reply;
+    std::string out;  // what standard output must hold
+  };
+  const std::string agent = "/api/v3/workspaces/w-mem/agents/a1";
+  const std::vector<Case> cases = {
+      {"agent send", {"agent", "send", "a1", "--text", "hi"}, "POST",
+       agent + "/a2a/message:send", task, link + "\n"},
+      {"agent task get", {"agent", "task", "get", "a1", "t1"}, "GET", agent + "/a2a/tasks/t1",
+       task, link},
+      {"agent card", {"agent", "card", "a1"}, "GET", agent + "/.well-known/agent-card.json",
+       R"({"name":"a1","documentationUrl":")" + link + R"("})", link},
+  };
+  for (const bool by_env : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + (by_env ? ", TESSAVORIN_LOG=trace" : ", -vvv"));
+      FakeService service;
+      service.on(c.method, c.path, Reply::json(200, c.reply));
+      Cli cli;
+      cli.login(service.base_url(), kKey, "default", "w-mem");
+      RunOptions options;
+      options.args = c.args;
+      if (by_env) {
+        options.env = {{"TESSAVORIN_LOG", "trace"}};
+      } else {
+        options.args.push_back("-vvv");
+      }
+      const auto got = cli.run_with(options);
+      EXPECT_EQ(got.status, 0) << got.err;
+      EXPECT_THAT(got.out, HasSubstr(c.out));
+      EXPECT_THAT(got.err, HasSubstr("HTTP response"));
+      EXPECT_THAT(got.err, HasSubstr(redacted_link));
+      for (const std::string secret : {"AKIAEXAMPLE7Q", "20261214", "aws4_request",
+                                       "FwoGZXIvYXdzE0x7t0ken", "5ig7a7ure0f3e2d1"}) {
+        EXPECT_THAT(got.err, Not(HasSubstr(secret)));
+      }
+      ASSERT_EQ(service.requests().size(), 1u);
+    }
+  }
 }
 
 }  // namespace

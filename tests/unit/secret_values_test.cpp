@@ -1,5 +1,5 @@
-// Secret values: found as they are and JSON-escaped, replaced everywhere, and kept out of log
-// lines and HTTP error details once registered.
+// Secret values: found as they are, JSON-escaped and URL-encoded, replaced everywhere, and kept
+// out of log lines, HTTP error details and quoted frames once registered.
 
 #include <string>
 #include <vector>
@@ -49,6 +49,32 @@ TEST(SecretValues, ReplacesPlainAndEscapedOccurrences) {
   EXPECT_FALSE(contains_secret("abc", ""));
 }
 
+// A URI or a form that carries the secret encodes it; encoders differ in what they leave as it
+// is, so each byte may stand as it is or as %XX, and a blank also as "+".
+TEST(SecretValues, ReplacesUrlAndFormEncodedOccurrences) {
+  const std::string password = "p@ss w0rd/+:%!";
+  const std::vector<Case> cases = {
+      {"every byte that needs it encoded, upper-case hex", password,
+       "postgresql://u:p%40ss%20w0rd%2F%2B%3A%25%21@db:5432/d", "postgresql://u:X@db:5432/d"},
+      {"lower-case hex", password, "u:p%40ss%20w0rd%2f%2b%3a%25%21@db", "u:X@db"},
+      {"form-encoded: a blank as a plus", password, "pw=p%40ss+w0rd%2F%2B%3A%25%21&x=1",
+       "pw=X&x=1"},
+      {"an encoder that leaves some characters as they are", password,
+       "u:p%40ss%20w0rd/%2B:%25!@db", "u:X@db"},
+      {"every byte encoded, letters too", "abcd", "%61%62%63%64", "X"},
+      {"non-ASCII as its UTF-8 bytes", "pässwörd", "p%C3%A4ssw%c3%b6rd", "X"},
+      {"JSON-escaped and URL-encoded in one text", "a/b c", R"("a\/b%20c" a%2Fb+c)", R"("X" X)"},
+      {"a plus in the secret is not a blank", "a+bcd", "a bcd a%2Bbcd a+bcd", "a bcd X X"},
+      {"a percent escape of another byte is kept", "ab@d", "ab%41d ab%4", "ab%41d ab%4"},
+      {"a percent sign as it is", "50%off", "50%off 50%25off 50%2off", "X X 50%2off"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(replace_secret(c.text, c.secret, "X"), c.want);
+    EXPECT_EQ(contains_secret(c.text, c.secret), c.want != c.text);
+  }
+}
+
 TEST(SecretValues, RegisteredValuesLeaveNoLogLineOrDetail) {
   register_secret_value("s3cr\"et-logged");
   const std::string body = R"({"message":"login failed for s3cr\"et-logged"})";
@@ -64,6 +90,41 @@ TEST(SecretValues, RegisteredValuesLeaveNoLogLineOrDetail) {
   const std::string detail = http_error_detail(500, long_body + "s3cr\"et-logged");
   EXPECT_EQ(detail, "HTTP 500 Internal Server Error\n" + long_body + "RED…");
   EXPECT_EQ(redact_secret_values("none here"), "none here");
+}
+
+// A quoted frame is redacted first and cut after, wherever the cut falls in a secret; a text
+// without one is quoted as it is, blanks and all.
+TEST(SecretValues, QuotedBodiesAreRedactedBeforeTheCut) {
+  const std::string key = "tsk_live_quoted0123456789abcde";
+  register_secret_value(key);
+  struct QuoteCase {
+    std::string name;
+    std::string body;
+    std::string want;
+  };
+  const std::string tail(100, 'y');
+  std::vector<QuoteCase> cases = {
+      {"no secret, within the limit", " a frame\t{not json ", " a frame\t{not json "},
+      {"no secret, past the limit", std::string(3000, 'x'), std::string(2048, 'x') + "…"},
+      {"a signature across the cut", std::string(2030, 'x') + "X-Amz-Signature=5ig7a7ure&a=1",
+       std::string(2030, 'x') + "X-Amz-Signature=RE…"},
+      {"a secret member in a frame that is not JSON", R"(data {"password":"pw")",
+       "<body withheld: it names a secret field but is not JSON>"},
+      {"a secret member in JSON", R"({"z":1,"password":"pw"})",
+       R"({"password":"REDACTED","z":1})"},
+      {"a registered value, URL-encoded", "key=tsk%5Flive%5Fquoted0123456789abcde&x=1",
+       "key=REDACTED&x=1"},
+  };
+  // The key ends at the cut, straddles it by one to 29 characters, or starts at its last byte.
+  for (const std::size_t at : {2018, 2019, 2030, 2040, 2047}) {
+    const std::string pad(at, 'x');
+    cases.push_back({"the key at byte " + std::to_string(at), pad + key + tail,
+                     (pad + "REDACTED" + tail).substr(0, 2048) + "…"});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(quoted_body(c.body), c.want);
+  }
 }
 
 }  // namespace

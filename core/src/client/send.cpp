@@ -66,7 +66,7 @@ CoreResult<ApiReply> read_api_response(HttpReply reply, SecretMembers extra) {
   auto body = reply.read_all();
   if (!body) return std::unexpected(core_error::Http{std::move(body).error()});
   std::string text = text::utf8_lossy(*body);
-  trace_http_response(status, url, text, BodyRedaction::PresignedAndSecrets, extra);
+  trace_http_response(status, url, text, extra);
   return decode_api_envelope(status, url, text, extra, source);
 }
 
@@ -80,7 +80,7 @@ CoreResult<record::Json> read_json_response(HttpReply reply) {
   auto body = reply.read_all();
   if (!body) return std::unexpected(core_error::Http{std::move(body).error()});
   std::string text = text::utf8_lossy(*body);
-  trace_http_response(status, url, text, BodyRedaction::Secrets);
+  trace_http_response(status, url, text);
   auto value = record::parse_json(text);
   if (!value) {
     return std::unexpected(core_error::Api{

@@ -52,11 +52,9 @@ void trace_http_request(const HttpRequest& request) {
 }
 
 void trace_http_response(std::uint16_t status, std::string_view url, std::string_view body,
-                         BodyRedaction redaction, SecretMembers extra) {
+                         SecretMembers extra) {
   if (!tracing()) return;
-  std::string shown = redaction == BodyRedaction::PresignedAndSecrets
-                          ? redact_secret_body(redact_presigned_params(body), extra)
-                          : redact_secret_body(body, extra);
+  std::string shown = redact_secret_body(redact_presigned_params(body), extra);
   log::event(log::Level::Trace, kClientLogTarget, "HTTP response",
              {log::number("status", status), log::raw("url", redact_presigned_params(url)),
               log::raw("body", std::move(shown))});

@@ -24,12 +24,11 @@ std::string render_trace_headers(const HeaderList& headers);
 
 // "HTTP request", before the first attempt of a request.
 void trace_http_request(const HttpRequest& request);
-// "HTTP response" with the status, the reply URL and the whole body. Replies of the enveloped
-// API have their pre-signed URL parameters redacted as well as their secret members (built-in
-// and the call's `extra` names).
-enum class BodyRedaction { PresignedAndSecrets, Secrets };
+// "HTTP response" with the status, the reply URL and the whole body, its pre-signed URL
+// parameters and secret members (built-in and the call's `extra` names) redacted: a plain-JSON
+// reply carries the same storage links as an enveloped one.
 void trace_http_response(std::uint16_t status, std::string_view url, std::string_view body,
-                         BodyRedaction redaction, SecretMembers extra = {});
+                         SecretMembers extra = {});
 // "stream response" when the head of an event-stream request has arrived.
 void trace_stream_response(std::uint16_t status, std::string_view url,
                            std::string_view content_type);

@@ -46,10 +46,11 @@ std::vector<Unit> units_of(std::string_view secret) {
   return units;
 }
 
-std::optional<char32_t> hex4(std::string_view text, std::size_t at) {
-  if (at + 4 > text.size()) return std::nullopt;
+// The value of the `digits` hex digits (either letter case) at `at`, if there are so many.
+std::optional<char32_t> hex_at(std::string_view text, std::size_t at, std::size_t digits) {
+  if (at + digits > text.size()) return std::nullopt;
   char32_t value = 0;
-  for (std::size_t k = at; k < at + 4; ++k) {
+  for (std::size_t k = at; k < at + digits; ++k) {
     const char c = text[k];
     char32_t digit;
     if (c >= '0' && c <= '9') {
@@ -65,6 +66,8 @@ std::optional<char32_t> hex4(std::string_view text, std::size_t at) {
   }
   return value;
 }
+
+std::optional<char32_t> hex4(std::string_view text, std::size_t at) { return hex_at(text, at, 4); }
 
 struct Escape {
   char32_t code_point;
@@ -97,15 +100,45 @@ std::optional<Escape> escape_at(std::string_view text, std::size_t at) {
   return Escape{*first, 6};
 }
 
+// Where the byte `byte` of a secret ends when it is written at `at`: as it is, URL-encoded as
+// "%XX" (either letter case), or, for a blank, form-encoded as "+". Encoders differ in the bytes
+// they leave as they are, so each byte is taken in every form.
+void byte_ends(std::string_view text, std::size_t at, char byte, std::vector<std::size_t>& out) {
+  if (at >= text.size()) return;
+  if (text[at] == byte || (byte == ' ' && text[at] == '+')) out.push_back(at + 1);
+  if (text[at] == '%') {
+    if (const auto value = hex_at(text, at + 1, 2);
+        value && *value == static_cast<unsigned char>(byte)) {
+      out.push_back(at + 3);
+    }
+  }
+}
+
 // The end of the longest occurrence of the secret that starts at `start`, or kNoMatch. Each
-// character may stand as it is or escaped, so several ends can be open at once.
+// character may stand as it is, JSON-escaped, or byte by byte URL- or form-encoded, so several
+// ends can be open at once.
 std::size_t match_end(std::string_view text, std::size_t start, const std::vector<Unit>& units) {
+  // Most positions cannot start any form of the secret: leave them without building the sets.
+  const char first = units.front().bytes.front();
+  const char here = text[start];
+  if (here != first && here != '%' && here != '\\' && !(first == ' ' && here == '+')) {
+    return kNoMatch;
+  }
   std::vector<std::size_t> ends{start};
   std::vector<std::size_t> next;
+  std::vector<std::size_t> within;  // the ends inside one character, byte by byte
+  std::vector<std::size_t> after_byte;
   for (const Unit& unit : units) {
     next.clear();
     for (std::size_t at : ends) {
-      if (text.substr(at, unit.bytes.size()) == unit.bytes) next.push_back(at + unit.bytes.size());
+      within.assign(1, at);
+      for (const char byte : unit.bytes) {
+        after_byte.clear();
+        for (std::size_t from : within) byte_ends(text, from, byte, after_byte);
+        within.swap(after_byte);
+        if (within.empty()) break;
+      }
+      next.insert(next.end(), within.begin(), within.end());
       if (unit.code_point) {
         if (auto escape = escape_at(text, at); escape && escape->code_point == *unit.code_point) {
           next.push_back(at + escape->length);

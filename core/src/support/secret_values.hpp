@@ -4,9 +4,11 @@
 // text such as an error message, or a secret the user also typed as another value; replacing
 // the value itself can.
 //
-// A value is found where it stands as it is and where a JSON text carries it escaped: `"`
-// written as `\"`, a control character as `\n` or `\u0001`, non-ASCII as `\u00e9` (either
-// letter case, surrogate pairs included), `/` as `\/`, in any mix.
+// A value is found where it stands as it is, where a JSON text carries it escaped (`"` written
+// as `\"`, a control character as `\n` or `\u0001`, non-ASCII as `\u00e9`, either letter case,
+// surrogate pairs included, `/` as `\/`), and where a URL or a form carries it encoded (a byte
+// written as `%40` or `%2f`, either letter case, a blank as `+`), in any mix: encoders differ in
+// the characters they leave as they are, so every character is taken in each of its forms.
 
 #include <cstddef>
 #include <string>
@@ -14,10 +16,11 @@
 
 namespace tessavorin {
 
-// Whether `text` holds `secret`, as it is or JSON-escaped. An empty secret is never found.
+// Whether `text` holds `secret`, as it is, JSON-escaped or URL-encoded. An empty secret is never
+// found.
 bool contains_secret(std::string_view text, std::string_view secret);
 
-// `text` with every occurrence of `secret`, as it is or JSON-escaped, replaced by
+// `text` with every occurrence of `secret`, as it is, JSON-escaped or URL-encoded, replaced by
 // `replacement`, scanning from the left without overlaps. An empty secret changes nothing.
 std::string replace_secret(std::string_view text, std::string_view secret,
                            std::string_view replacement);

@@ -18,14 +18,14 @@ namespace {
 constexpr std::string_view kReadContext = "read agent reply stream";
 
 // The frame of one event's data, or the error that ends the stream (quoting the data as a
-// detail block quotes a body).
+// detail block quotes a body: redacted, then cut).
 Result<record::Json> parse_frame(const std::string& data) {
   auto frame = record::parse_json(data);
   if (!frame) {
     return std::unexpected(
         Error(CoreError(core_error::Api{
                   fmt::format("event stream sent a frame that is not JSON: {}\n{}", frame.error(),
-                              body_excerpt(data)),
+                              quoted_body(data)),
                   std::nullopt}))
             .context(std::string(kReadContext)));
   }

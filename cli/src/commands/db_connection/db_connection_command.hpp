@@ -87,9 +87,9 @@ PasswordSource password_source_from_arg_matches(const args::Matches& level);
 Result<std::optional<std::string>> read_database_password(const PasswordSource& source,
                                                           bool optional, std::string_view need);
 
-// The error with every occurrence of the password (as it is or JSON-escaped) in any text of its
-// chain replaced by "REDACTED"; unchanged without a password or an occurrence. A rewritten
-// chain keeps its texts and their order, and nothing else.
+// The error with every occurrence of the password (as it is, JSON-escaped or URL-encoded) in any
+// text of its chain replaced by "REDACTED"; unchanged without a password or an occurrence. A
+// rewritten chain keeps its texts and their order, and nothing else.
 Error redact_password_in_error(Error error, const std::optional<std::string>& password);
 
 // Runs one `db-connection` command with the global `--profile` and `--base-url` values.

@@ -32,7 +32,7 @@ const std::string* text_member(const Json& object, std::string_view name) {
 
 // The failure text of an error event: the `message` of the `error` of its base (the
 // `response` of a "response.failed" event, else the event), or else the data as received,
-// quoted as a detail block quotes a body.
+// quoted as a detail block quotes a body (redacted, then cut).
 std::string failure_text(const Json& event, bool response_failed, std::string_view data) {
   const Json* base = response_failed ? member(event, "response") : &event;
   if (base) {
@@ -40,7 +40,7 @@ std::string failure_text(const Json& event, bool response_failed, std::string_vi
       if (const std::string* message = text_member(*error, "message")) return *message;
     }
   }
-  return body_excerpt(data);
+  return quoted_body(data);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ Result<StreamStep> interpret_stream_event(GatewayCallKind kind, std::string_view
     return std::unexpected(
         Error(std::move(parsed).error())
             .context(fmt::format("the reply stream sent an event that is not JSON: {}",
-                                 body_excerpt(data))));
+                                 quoted_body(data))));
   }
   const Json& event = *parsed;
   const std::string* type = text_member(event, "type");

@@ -20,9 +20,9 @@ CoreError draft_failure(std::string message) {
   return core_error::Api{std::move(message), std::nullopt};
 }
 
-// A value quoted in a message: compact JSON, cut as a detail block cuts a body.
+// A value quoted in a message: compact JSON, redacted and cut as a detail block quotes a body.
 std::string compact(const record::Json& value) {
-  return body_excerpt(value.dump(-1, ' ', false, record::Json::error_handler_t::replace));
+  return quoted_body(value.dump(-1, ' ', false, record::Json::error_handler_t::replace));
 }
 
 bool has_member(const record::Json& object, std::string_view name) {
@@ -67,7 +67,7 @@ CoreError instruction_frame_error(std::string_view data) {
   return core_error::Api{
       fmt::format("instruction generation failed{}\n{}",
                   code ? fmt::format(" [{}]", *code) : std::string(),
-                  trimmed.empty() ? std::string("(no event data)") : body_excerpt(trimmed)),
+                  trimmed.empty() ? std::string("(no event data)") : quoted_body(trimmed)),
       std::move(code)};
 }
 
@@ -80,7 +80,7 @@ CoreResult<std::optional<record::Json>> instruction_from_event(const SseEvent& e
   if (!frame) {
     return std::unexpected(draft_failure(fmt::format(
         "instruction stream sent a frame that is not JSON: {}\n{}", frame.error(),
-        body_excerpt(data))));
+        quoted_body(data))));
   }
   if (is_error_frame(*frame)) return std::unexpected(instruction_frame_error(data));
   return find_instruction_draft(*frame);

@@ -120,7 +120,7 @@ CoreResult<GatewayReply> send_gateway_request(const ApiClient& client, Method me
   auto read = reply.read_all();
   if (!read) return std::unexpected(read_failure(std::move(read).error()));
   const std::string text = text::utf8_lossy(*read);
-  trace_http_response(status, reply.url(), text, BodyRedaction::PresignedAndSecrets);
+  trace_http_response(status, reply.url(), text);
   auto parsed = record::parse_json(text);
   if (!parsed) {
     return std::unexpected(
