@@ -532,7 +532,8 @@ TEST_F(AuthTest, StatusWithAnUnreadableConfiguration) {
   const RunResult got = run({"auth", "status"});
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, "");
-  EXPECT_THAT(got.err, ::testing::StartsWith("Error: read auth status\n\nCaused by:\n    0: invalid TOML in "));
+  EXPECT_THAT(got.err, ::testing::StartsWith(
+                           "Error: read auth status\n\nCaused by:\n    invalid TOML in "));
 }
 
 TEST_F(AuthTest, Switch) {
