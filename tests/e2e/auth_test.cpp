@@ -659,12 +659,15 @@ TEST_F(AuthTest, UsageErrorsAndHelp) {
        ""},
       {{"auth", "login", "--help"}, 0,
        "Authenticate and store credentials for a profile.\n\n"
-       "With `--api-key`, logs in non-interactively using API key auth. Without `--api-key`, "
-       "prompts to choose a login method (`api_key` or `oauth`).\n\n"
+       "Without `--api-key`, prompts at the terminal: first for the endpoint (global, China or a "
+       "URL of your own), unless `--base-url`, the profile's stored base URL or "
+       "TESSAVORIN_BASE_URL names one, then for the API key, which is not echoed. With "
+       "`--api-key`, prompts for nothing; the endpoint is the one named that way, else the "
+       "global one. The key is checked with one request before anything is stored.\n\n"
        "Usage: tessavorin auth login [OPTIONS]\n\n"
        "Options:\n"
-       "      --api-key <API_KEY>    API key (`tsk_...`). Implies API-key login (skips method "
-       "picker)\n"
+       "      --api-key <API_KEY>    API key (`tsk_...`). Logs in without prompting: no endpoint "
+       "choice, no key entry\n"
        "      --profile <PROFILE>    Profile to write (defaults to `default`)\n"
        "      --base-url <BASE_URL>  Base URL to store on the profile\n",
        ""},
