@@ -584,46 +584,24 @@ TEST(LibraryUpload, StorageThatStaysBusyFailsAfterFourAttempts) {
 }
 
 TEST(LibraryUpload, ALostConnectionIsRetriedWithoutShowingTheUrl) {
-  // The second part's connection closes without a reply: first the connection part 1 used
-  // (which the upload, not the HTTP client, sends the part again after), then fresh ones.
-  const std::string closed = "connection closed before the reply arrived";
-  const std::string empty = "Empty reply from server";
-  struct LostCase {
-    std::string name;
-    bool stored_at_last;  // the attempt after the first lost one stores the part
-    int status;
-    std::vector<std::string> warnings;
-    std::string err_tail;
-    std::size_t requests;
-  };
-  const std::vector<LostCase> cases = {
-      {"lost once, then stored", true, 0, {retry_line(1, 500, closed)}, "", 5},
-      {"lost every time: the last failure is named once", false, 1,
-       {retry_line(1, 500, closed), retry_line(2, 1000, empty), retry_line(3, 2000, empty)},
-       "Error: upload file to library\n\nCaused by:\n"
-       "    0: part 2 of 2 for report.pdf failed after 4 attempt(s)\n"
-       "    1: " + empty + "\n",
-       6},  // the session, part 1 and four attempts at part 2; no completion
-  };
+  // The second part's connection closes without a reply: the upload, not the HTTP client, sends
+  // the part again, so the warning says only what happened. (The chain of a part lost on every
+  // attempt is shown in the unit tests, where the waits between attempts take no time.)
   Reply dropped;
   dropped.drop = true;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<Route> routes = {{"POST", kSessionPath, session({1, 1})},
-                                 {"PUT", part_path(1), stored("e1")},
-                                 {"PUT", part_path(2), dropped}};
-    if (c.stored_at_last) {
-      routes.push_back({"PUT", part_path(2), stored("e2")});
-      routes.push_back({"POST", kItemsPath, Reply::envelope_text(kCreatedJson)});
-    }
-    const auto got = run_upload(routes, "ab");
-    EXPECT_EQ(got.result.status, c.status) << got.result.err;
-    EXPECT_EQ(got.result.out, c.status == 0 ? kCreatedOut : "");
-    EXPECT_EQ(log_lines(got.result.err), c.warnings);
-    EXPECT_TRUE(got.result.err.ends_with(c.err_tail)) << got.result.err;
-    EXPECT_EQ(got.result.err.find("sig2"), std::string::npos) << got.result.err;
-    EXPECT_EQ(got.requests.size(), c.requests);
-  }
+  const auto got = run_upload({{"POST", kSessionPath, session({1, 1})},
+                               {"PUT", part_path(1), stored("e1")},
+                               {"PUT", part_path(2), dropped},
+                               {"PUT", part_path(2), stored("e2")},
+                               {"POST", kItemsPath, Reply::envelope_text(kCreatedJson)}},
+                              "ab");
+  EXPECT_EQ(got.result.status, 0) << got.result.err;
+  EXPECT_EQ(got.result.out, kCreatedOut);
+  EXPECT_EQ(log_lines(got.result.err),
+            std::vector<std::string>{
+                retry_line(1, 500, "connection closed before the reply arrived")});
+  EXPECT_EQ(got.result.err.find("sig2"), std::string::npos) << got.result.err;
+  EXPECT_EQ(got.requests.size(), 5u);
 }
 
 TEST(LibraryUpload, AFileThatChangesSizeStopsBeforeTheNextPart) {
