@@ -302,8 +302,7 @@ TEST(AccessCommand, LocalChecksAndFailures) {
                 "--reason", "r", "--idempotency-key", "k\x7fz"},
        .status = 1,
        .err = "Error: set permission level\n\nCaused by:\n"
-              "    0: request to Tessavorin API failed: failed to parse header value\n"
-              "    1: failed to parse header value\n"},
+              "    request to Tessavorin API failed: failed to parse header value\n"},
   };
   run_flow_cases(cases);
 }

@@ -313,8 +313,7 @@ TEST(ApiKeyCommand, ReportsFailuresWithTheOperation) {
        1,
        "",
        "Error: create API key\n\nCaused by:\n"
-       "    0: request to Tessavorin API failed: failed to parse header value\n"
-       "    1: failed to parse header value\n"},
+       "    request to Tessavorin API failed: failed to parse header value\n"},
   };
   run_request_cases(cases);
 }

@@ -455,21 +455,94 @@ TEST_F(AuthTest, StatusOfALoggedInProfileProvesItsKey) {
   EXPECT_EQ(credentials(), credentials_before);
 }
 
-TEST_F(AuthTest, StatusReportsTheActiveProfileWhateverTheGlobalProfile) {
-  FakeService other;
-  other.on("GET", std::string(kWorkspacesPath), workspace_list_page());
-  cli.login(url(), "tsk_other_key1", "other");
-  cli.login(url(), "tsk_live_abcdefgh1234", "work");
-  // --base-url changes where the proof goes, not the printed base URL.
-  const RunResult got =
-      run({"--profile", "other", "auth", "status", "--base-url", other.base_url()});
-  EXPECT_EQ(got.status, 0) << got;
-  EXPECT_EQ(got.out, status_text("work", url(), "profile", "tsk_****1234", "profile", "api_key",
-                                 "yes") +
-                         "Credentials: valid\n");
-  EXPECT_TRUE(service.requests().empty());
-  ASSERT_EQ(other.requests().size(), 1u);
-  EXPECT_EQ(other.requests()[0].header("authorization"), "Bearer tsk_live_abcdefgh1234");
+TEST_F(AuthTest, StatusShowsTheProfileAndBaseUrlTheOptionsName) {
+  // `work` is active; `other` is logged in too; `half` has no key. `--base-url` points at a
+  // second service, so where each proof went shows which base URL was checked.
+  FakeService away;
+  away.on("GET", std::string(kWorkspacesPath), workspace_list_page());
+  const std::string home = url();
+  const std::string there = away.base_url();
+  const std::string configured =
+      config_toml("work", {{"work", "base_url = \"" + home + "\"\n"},
+                           {"other", "base_url = \"" + home + "\"\n"},
+                           {"half", "base_url = \"" + home + "\"\n"}});
+  const std::string keys =
+      credentials_toml({{"work", "tsk_live_abcdefgh1234"}, {"other", "tsk_other_key1"}});
+  const std::string valid = "Credentials: valid\n";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    bool logged_in;  // the configuration above, or none at all
+    int status;
+    std::string out;
+    std::string err;
+    std::string home_key;   // the proof the profile's own service received, or ""
+    std::string there_key;  // the proof the --base-url service received, or ""
+  };
+  const std::vector<Case> cases = {
+      {"--profile before the command: that profile, proved with its key",
+       {"--profile", "other", "auth", "status"}, true, 0,
+       status_text("other", home, "profile", "tsk_****key1", "profile", "api_key", "yes") + valid,
+       "", "tsk_other_key1", ""},
+      {"--profile after the subcommand", {"auth", "status", "--profile", "other"}, true, 0,
+       status_text("other", home, "profile", "tsk_****key1", "profile", "api_key", "yes") + valid,
+       "", "tsk_other_key1", ""},
+      {"--base-url: shown with source cli, and the proof goes there",
+       {"auth", "status", "--base-url", there}, true, 0,
+       status_text("work", there, "cli", "tsk_****1234", "profile", "api_key", "yes") + valid, "",
+       "", "tsk_live_abcdefgh1234"},
+      {"both, the URL normalised as other commands do",
+       {"--profile", "other", "auth", "status", "--base-url", " " + there + "/ "}, true, 0,
+       status_text("other", there, "cli", "tsk_****key1", "profile", "api_key", "yes") + valid,
+       "", "", "tsk_other_key1"},
+      {"a named profile without a key: its lines, no proof",
+       {"--profile", "half", "auth", "status", "--base-url", there}, true, 0,
+       status_text("half", there, "cli", "(none)", "(none)", "(none)", "no"), "", "", ""},
+      {"a named profile that does not exist", {"--profile", "nope", "auth", "status"}, true, 1, "",
+       "Error: read auth status\n\nCaused by:\n    unknown profile `nope`\n", "", ""},
+      {"an invalid --base-url, before any line",
+       {"auth", "status", "--base-url", "ftp://x.example"}, true, 1, "",
+       "Error: read auth status\n\nCaused by:\n    invalid base URL `ftp://x.example` from "
+       "--base-url: it must start with http:// or https://\n",
+       "", ""},
+      {"no profile at all: --base-url is still the URL shown",
+       {"auth", "status", "--base-url", there}, false, 0,
+       status_text("(none)", there, "cli", "(none)", "(none)", "(none)", "no"), "", "", ""},
+  };
+  std::size_t home_seen = 0;
+  std::size_t there_seen = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cli sandbox;
+    if (c.logged_in) {
+      sandbox.write_file(sandbox.config_file(), configured);
+      sandbox.write_file(sandbox.credentials_file(), keys);
+    }
+    RunOptions options;
+    options.args = c.args;
+    const RunResult got = sandbox.run_with(options);
+    EXPECT_EQ(got.status, c.status) << got;
+    EXPECT_EQ(got.out, c.out);
+    EXPECT_EQ(got.err, c.err);
+    // Only what this case sent: the services are shared by the cases.
+    const auto home_requests = service.requests();
+    const auto there_requests = away.requests();
+    const auto proofs = [](const auto& requests, std::size_t seen, const std::string& key) {
+      ASSERT_EQ(requests.size(), seen + (key.empty() ? 0u : 1u));
+      if (!key.empty()) {
+        EXPECT_EQ(requests.back().target, "/api/v3/workspaces?page_size=1");
+        EXPECT_EQ(requests.back().header("authorization"), "Bearer " + key);
+      }
+    };
+    proofs(home_requests, home_seen, c.home_key);
+    proofs(there_requests, there_seen, c.there_key);
+    home_seen = home_requests.size();
+    there_seen = there_requests.size();
+    if (c.logged_in) {
+      EXPECT_EQ(sandbox.read_file(sandbox.config_file()), configured);
+      EXPECT_EQ(sandbox.read_file(sandbox.credentials_file()), keys);
+    }
+  }
 }
 
 TEST_F(AuthTest, StatusOfProfilesThatAreNotLoggedIn) {
@@ -532,7 +605,8 @@ TEST_F(AuthTest, StatusWithAnUnreadableConfiguration) {
   const RunResult got = run({"auth", "status"});
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, "");
-  EXPECT_THAT(got.err, ::testing::StartsWith("Error: read auth status\n\nCaused by:\n    0: invalid TOML in "));
+  EXPECT_THAT(got.err, ::testing::StartsWith(
+                           "Error: read auth status\n\nCaused by:\n    invalid TOML in "));
 }
 
 TEST_F(AuthTest, Switch) {
@@ -658,12 +732,15 @@ TEST_F(AuthTest, UsageErrorsAndHelp) {
        ""},
       {{"auth", "login", "--help"}, 0,
        "Authenticate and store credentials for a profile.\n\n"
-       "With `--api-key`, logs in non-interactively using API key auth. Without `--api-key`, "
-       "prompts to choose a login method (`api_key` or `oauth`).\n\n"
+       "Without `--api-key`, prompts at the terminal: first for the endpoint (global, China or a "
+       "URL of your own), unless `--base-url`, the profile's stored base URL or "
+       "TESSAVORIN_BASE_URL names one, then for the API key, which is not echoed. With "
+       "`--api-key`, prompts for nothing; the endpoint is the one named that way, else the "
+       "global one. The key is checked with one request before anything is stored.\n\n"
        "Usage: tessavorin auth login [OPTIONS]\n\n"
        "Options:\n"
-       "      --api-key <API_KEY>    API key (`tsk_...`). Implies API-key login (skips method "
-       "picker)\n"
+       "      --api-key <API_KEY>    API key (`tsk_...`). Logs in without prompting: no endpoint "
+       "choice, no key entry\n"
        "      --profile <PROFILE>    Profile to write (defaults to `default`)\n"
        "      --base-url <BASE_URL>  Base URL to store on the profile\n",
        ""},

@@ -112,7 +112,8 @@ TEST(CliMain, HelpListsTheTopLevelCommandsInDispatchOrder) {
       "  version        Print the CLI version\n",
       "  help  ",
       "Options:\n"
-      "  -v, --verbose...           Increase logging verbosity (`-v`, `-vv`)\n"
+      "  -v, --verbose...           Increase logging verbosity: `-v` info, `-vv` debug, `-vvv` "
+      "trace with HTTP requests and replies\n"
       "      --profile <PROFILE>    Profile to use for API commands\n"
       "      --base-url <BASE_URL>  Override the API base URL for this invocation\n"
       "  -h, --help                 Print help\n"

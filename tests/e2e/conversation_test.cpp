@@ -645,6 +645,23 @@ TEST(ConversationMessageAppend, PrintsTheMessageBeforeWaiting) {
   EXPECT_EQ(result.out, kMessageOut + "\n");
 }
 
+TEST(ConversationMessageAppend, HelpSaysWhenAWorkspaceIsNeeded) {
+  Cli cli;
+  const auto brief = cli.run({"conversation", "message", "append", "-h"});
+  EXPECT_EQ(brief.status, 0);
+  EXPECT_NE(brief.out.find("  Workspace that owns the conversation. Needed unless --parent is "
+                           "given (to look up the latest message), and with --wait\n"),
+            std::string::npos)
+      << brief.out;
+  const auto full = cli.run({"conversation", "message", "append", "--help"});
+  EXPECT_EQ(full.status, 0);
+  EXPECT_NE(full.out.find("Poll until the conversation's memory finishes building.\n\n"
+                          "          Needs a workspace, even with `--parent`: the status lives on "
+                          "a workspace-scoped endpoint."),
+            std::string::npos)
+      << full.out;
+}
+
 TEST(ConversationCommand, UsageErrorsStopBeforeTheHandler) {
   std::vector<std::string> ids = {"conversation", "message", "get", "c1"};
   for (int i = 1; i <= 100; ++i) ids.push_back("m" + std::to_string(i));

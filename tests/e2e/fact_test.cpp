@@ -762,8 +762,7 @@ TEST(FactCommand, DeleteReportsEveryIdItSent) {
        .status = 1,
        .out = summary("", ""),
        .err = "Error: delete fact `a`\n\nCaused by:\n"
-              "    0: request to Tessavorin API failed: Empty reply from server\n"
-              "    1: Empty reply from server\n"},
+              "    request to Tessavorin API failed: Empty reply from server\n"},
       {.name = "a failure before the loop prints nothing",
        .args = {"fact", "delete", "--actor", "a1", "a"},
        .status = 1,

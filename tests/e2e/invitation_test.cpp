@@ -194,8 +194,7 @@ TEST(InvitationCommand, FailuresCarryTheSubcommandsContext) {
        1,
        "",
        "Error: create invitation\n\nCaused by:\n"
-       "    0: request to Tessavorin API failed: failed to parse header value\n"
-       "    1: failed to parse header value\n"},
+       "    request to Tessavorin API failed: failed to parse header value\n"},
   };
   run_request_cases(cases);
 

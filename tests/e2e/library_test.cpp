@@ -584,6 +584,9 @@ TEST(LibraryUpload, StorageThatStaysBusyFailsAfterFourAttempts) {
 }
 
 TEST(LibraryUpload, ALostConnectionIsRetriedWithoutShowingTheUrl) {
+  // The second part's connection closes without a reply: the upload, not the HTTP client, sends
+  // the part again, so the warning says only what happened. (The chain of a part lost on every
+  // attempt is shown in the unit tests, where the waits between attempts take no time.)
   Reply dropped;
   dropped.drop = true;
   const auto got = run_upload({{"POST", kSessionPath, session({1, 1})},
@@ -593,10 +596,11 @@ TEST(LibraryUpload, ALostConnectionIsRetriedWithoutShowingTheUrl) {
                                {"POST", kItemsPath, Reply::envelope_text(kCreatedJson)}},
                               "ab");
   EXPECT_EQ(got.result.status, 0) << got.result.err;
+  EXPECT_EQ(got.result.out, kCreatedOut);
   EXPECT_EQ(log_lines(got.result.err),
-            std::vector<std::string>{retry_line(
-                1, 500,
-                "connection closed before the reply arrived; the request was not sent again")});
+            std::vector<std::string>{
+                retry_line(1, 500, "connection closed before the reply arrived")});
+  EXPECT_EQ(got.result.err.find("sig2"), std::string::npos) << got.result.err;
   EXPECT_EQ(got.requests.size(), 5u);
 }
 

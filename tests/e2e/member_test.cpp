@@ -410,15 +410,13 @@ TEST(MemberCommand, FailuresCarryTheSubcommandsContext) {
        .args = {"member", "update", "p-1", "--role", "r", "--idempotency-key", "a\nb"},
        .status = 1,
        .err = "Error: update member `p-1`\n\nCaused by:\n"
-              "    0: request to Tessavorin API failed: failed to parse header value\n"
-              "    1: failed to parse header value\n"},
+              "    request to Tessavorin API failed: failed to parse header value\n"},
       {.name = "a quoted --if-match with a line break is never sent",
        .args = {"member", "scope", "set", "p-1", "--scopes", kSetScopes, "--reason", "x",
                 "--if-match", "\"a\nb\""},
        .status = 1,
        .err = "Error: set member scope\n\nCaused by:\n"
-              "    0: request to Tessavorin API failed: failed to parse header value\n"
-              "    1: failed to parse header value\n"},
+              "    request to Tessavorin API failed: failed to parse header value\n"},
   };
   run_flow_cases(cases);
 }

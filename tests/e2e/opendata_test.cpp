@@ -204,9 +204,8 @@ TEST(OpendataList, FailedReplies) {
        .reply = huge_reply(),
        .status = 1,
        .err = "Error: list opendata\n\nCaused by:\n"
-              "    0: request to Tessavorin API failed: the reply body exceeds the 16 MiB limit "
-              "for JSON replies\n"
-              "    1: the reply body exceeds the 16 MiB limit for JSON replies\n"},
+              "    request to Tessavorin API failed: the reply body exceeds the 16 MiB limit "
+              "for JSON replies\n"},
       {.name = "not logged in: no request",
        .reply = Reply::envelope_text("[]"),
        .status = 1,
@@ -285,8 +284,7 @@ TEST(OpendataList, ConnectionFailures) {
               .reply = drop,
               .status = 1,
               .err = "Error: list opendata\n\nCaused by:\n"
-                     "    0: request to Tessavorin API failed: Empty reply from server\n"
-                     "    1: Empty reply from server\n"});
+                     "    request to Tessavorin API failed: Empty reply from server\n"});
   }
 }
 

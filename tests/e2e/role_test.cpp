@@ -334,15 +334,13 @@ TEST(RoleCommand, FailuresCarryTheSubcommandsContext) {
        .args = {"role", "delete", "r", "--idempotency-key", "a\x01z"},
        .status = 1,
        .err = "Error: delete role `r`\n\nCaused by:\n"
-              "    0: request to Tessavorin API failed: failed to parse header value\n"
-              "    1: failed to parse header value\n"},
+              "    request to Tessavorin API failed: failed to parse header value\n"},
       {.name = "a quoted --if-match with a control character is never sent",
        .args = {"role", "scope", "set", "r", "--scopes", kSetScopes, "--reason", "x",
                 "--if-match", "\"a\x02\""},
        .status = 1,
        .err = "Error: set the scope of role `r`\n\nCaused by:\n"
-              "    0: request to Tessavorin API failed: failed to parse header value\n"
-              "    1: failed to parse header value\n"},
+              "    request to Tessavorin API failed: failed to parse header value\n"},
       {.name = "a role without built_in does not decode",
        .args = {"role", "list"},
        .routes = {{"GET", "/admin/v1/roles",

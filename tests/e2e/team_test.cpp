@@ -220,8 +220,7 @@ TEST(TeamCommand, ReportsFailuresWithTheOperation) {
        1,
        "",
        "Error: rename the team\n\nCaused by:\n"
-       "    0: request to Tessavorin API failed: failed to parse header value\n"
-       "    1: failed to parse header value\n"},
+       "    request to Tessavorin API failed: failed to parse header value\n"},
   };
   run_request_cases(cases);
 }

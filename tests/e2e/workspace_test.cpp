@@ -387,7 +387,7 @@ TEST(WorkspaceCommand, RememberedWorkspace) {
       {.name = "current with an unreadable config.toml",
        .args = {"workspace", "current"},
        .status = 1,
-       .err = "Error: read local config\n\nCaused by:\n    0: invalid TOML in ",
+       .err = "Error: read local config\n\nCaused by:\n    invalid TOML in ",
        .config = "active_profile = [\n",
        .setup =
            [](Cli& cli, const std::string&) {

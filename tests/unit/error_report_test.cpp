@@ -59,6 +59,43 @@ TEST(ErrorReportTest, Formats) {
   }
 }
 
+TEST(ErrorReportTest, LeavesOutACauseThatRepeatsTheLinkAbove) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> links;  // outermost first
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {"quoted at the end of the link above after \": \"; the one cause left is not numbered",
+       {"list opendata", "request to Tessavorin API failed: Empty reply from server",
+        "Empty reply from server"},
+       "Error: list opendata\n\nCaused by:\n"
+       "    request to Tessavorin API failed: Empty reply from server\n"},
+      {"the same text twice in a row",
+       {"upload file to library", "part 2 of 2 for r.pdf failed after 4 attempt(s)",
+        "Empty reply from server", "Empty reply from server"},
+       "Error: upload file to library\n\nCaused by:\n"
+       "    0: part 2 of 2 for r.pdf failed after 4 attempt(s)\n"
+       "    1: Empty reply from server\n"},
+      {"a text that only appears inside the link above, or at its end without \": \", stays",
+       {"top", "failed: disk full (quota)", "disk full", "full"},
+       "Error: top\n\nCaused by:\n"
+       "    0: failed: disk full (quota)\n"
+       "    1: disk full\n"
+       "    2: full\n"},
+      {"a repeat further down than the link above stays",
+       {"top", "Permission denied", "open x", "Permission denied"},
+       "Error: top\n\nCaused by:\n"
+       "    0: Permission denied\n"
+       "    1: open x\n"
+       "    2: Permission denied\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(format_error_report(chain_of(c.links)), c.report);
+  }
+}
+
 TEST(ErrorReportTest, NumbersStayRightAlignedPastTen) {
   std::vector<std::string> links = {"top"};
   for (int i = 0; i < 12; ++i) links.push_back("cause " + std::to_string(i));

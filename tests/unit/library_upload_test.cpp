@@ -15,6 +15,7 @@
 
 #include "api/library/upload.hpp"
 #include "client/api_client.hpp"
+#include "output/error_report.hpp"
 #include "tests/support/fake_clock.hpp"
 #include "tests/support/fake_service.hpp"
 #include "tests/unit/client_test_support.hpp"
@@ -147,6 +148,26 @@ TEST_F(LibraryUpload, TransportFailuresAreRetriedWithoutTheUrl) {
   EXPECT_THAT(transport->source.text, HasSubstr("127.0.0.1"));
   EXPECT_THAT(transport->source.text, Not(HasSubstr("s3cr3t")));
   EXPECT_THAT(transport->source.text, Not(HasSubstr("/part")));
+}
+
+// A part whose connection closes without a reply on every attempt: the report names the part
+// and then the last failure once, though the transport error quotes it in its own text too.
+TEST_F(LibraryUpload, APartLostOnEveryAttemptIsReportedOnce) {
+  FakeService service;
+  service.on("POST", "/api/v1/drives/items/upload",
+             session(3, service.base_url() + "/part?" + std::string(kSecret)));
+  Reply dropped;
+  dropped.drop = true;
+  service.on("PUT", "/part", dropped);
+  const fs::path path = file_of(3);
+  auto result = upload(client(service), path);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(waits(), (std::vector<milliseconds>{500ms, 1000ms, 2000ms}));
+  const std::string report = format_error_report(
+      Error(std::move(result).error()).context("upload file to library"));
+  EXPECT_EQ(report, "Error: upload file to library\n\nCaused by:\n"
+                    "    0: part 1 of 1 for " + path.string() + " failed after 4 attempt(s)\n"
+                    "    1: Empty reply from server\n");
 }
 
 TEST_F(LibraryUpload, NothingButTheFileIsRead) {

@@ -39,7 +39,8 @@ using args::Command;
 
 constexpr Arg kGlobalArgs[] = {
     Arg::counter("verbose").short_name('v').global().help(
-        "Increase logging verbosity (`-v`, `-vv`)"),
+        "Increase logging verbosity: `-v` info, `-vv` debug, `-vvv` trace with HTTP requests "
+        "and replies"),
     Arg::option("profile").global().help("Profile to use for API commands"),
     Arg::option("base_url").global().help("Override the API base URL for this invocation"),
 };

@@ -332,8 +332,9 @@ struct HttpClient::Impl {
     t.connected = true;
     t.last_activity = Clock::now();
     if (t.awaiting_head) {
-      // libcurl retries a request whose reused connection closed without a reply. The
-      // request may have reached the server already, so it is not sent again.
+      // libcurl resends a request whose reused connection closed without a reply. The
+      // request may have reached the server already, so it is not resent behind the caller's
+      // back; a caller that knows a repeat is harmless (a part upload) sends it again itself.
       t.resend_refused = true;
       return CURL_PREREQFUNC_ABORT;
     }
@@ -384,9 +385,7 @@ struct HttpClient::Impl {
         // its own before asking; it is the same refusal.
         if (t.resend_refused || (code == CURLE_SEND_FAIL_REWIND && t.awaiting_head)) {
           return {HttpFailure{HttpFailure::Kind::Other,
-                              "connection closed before the reply arrived; the request was not "
-                              "sent again",
-                              std::nullopt},
+                              "connection closed before the reply arrived", std::nullopt},
                   false};
         }
         if (t.body_read_error) {

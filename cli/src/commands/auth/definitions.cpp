@@ -11,7 +11,7 @@ using args::Command;
 // subcommand's own help line is shown in their place.
 constexpr Arg kLoginArgs[] = {
     Arg::option("api_key").help(
-        "API key (`tsk_...`). Implies API-key login (skips method picker)"),
+        "API key (`tsk_...`). Logs in without prompting: no endpoint choice, no key entry"),
     Arg::option("profile").help("Profile to write (defaults to `default`)"),
     Arg::option("base_url").help("Base URL to store on the profile"),
 };
@@ -33,8 +33,11 @@ constexpr Command kSubcommands[] = {
         .about("Authenticate and store credentials for a profile")
         .long_about(
             "Authenticate and store credentials for a profile.\n\n"
-            "With `--api-key`, logs in non-interactively using API key auth. Without "
-            "`--api-key`, prompts to choose a login method (`api_key` or `oauth`).")
+            "Without `--api-key`, prompts at the terminal: first for the endpoint (global, "
+            "China or a URL of your own), unless `--base-url`, the profile's stored base URL or "
+            "TESSAVORIN_BASE_URL names one, then for the API key, which is not echoed. With "
+            "`--api-key`, prompts for nothing; the endpoint is the one named that way, else the "
+            "global one. The key is checked with one request before anything is stored.")
         .args(kLoginArgs),
     Command("logout").about("Remove stored credentials for a profile").args(kLogoutArgs),
     Command("refresh").about("Validate credentials by calling the API").args(kRefreshArgs),

@@ -153,25 +153,27 @@ struct StatusValues {
   bool logged_in = false;
 };
 
-CoreResult<StatusValues> status_values(const ConfigPaths& paths) {
+// The values of the profile the other commands would run under with the same `--profile` and
+// `--base-url`: a named profile must exist, as for them, and the base URL shown is the one the
+// proof below is sent to.
+CoreResult<StatusValues> status_values(const ConfigPaths& paths,
+                                       const std::optional<std::string>& named,
+                                       const std::optional<std::string>& cli_base_url) {
   const auto config = TRY(load_file_config(paths.config_file));
   const auto credentials = TRY(load_credentials_file(paths.credentials_file));
   StatusValues values;
-  if (!config.active_profile) {
+  if (!named && !config.active_profile) {
     // The environment is not consulted: without a profile nothing would use it.
-    values.base_url = std::string(kDefaultBaseUrl);
+    if (cli_base_url && !text::is_blank(*cli_base_url)) {
+      values.base_url = TRY(validate_base_url(*cli_base_url, ValueSource::Cli));
+      values.base_url_source = ValueSource::Cli;
+    } else {
+      values.base_url = std::string(kDefaultBaseUrl);
+    }
     return values;
   }
-  const std::string& profile = *config.active_profile;
-  values.profile = profile;
-  const auto url = TRY(resolve_base_url(std::nullopt, stored_base_url(config, profile)));
-  values.base_url = url.url;
-  values.base_url_source = url.source;
-  if (auto entry = credentials.profiles.find(profile); entry != credentials.profiles.end()) {
-    values.login_method = entry->second.login_method;
-  }
 
-  auto resolved = resolve_credentials(paths, std::nullopt, std::nullopt);
+  auto resolved = resolve_credentials(paths, named, cli_base_url);
   if (resolved) {
     values.profile = resolved->profile;
     values.base_url = resolved->base_url;
@@ -182,11 +184,20 @@ CoreResult<StatusValues> status_values(const ConfigPaths& paths) {
     values.logged_in = true;
     return values;
   }
-  if (resolved.error().get<core_error::MissingApiKey>() ||
-      resolved.error().get<core_error::UnsupportedLoginMethod>()) {
-    return values;
+  if (!resolved.error().get<core_error::MissingApiKey>() &&
+      !resolved.error().get<core_error::UnsupportedLoginMethod>()) {
+    return std::unexpected(std::move(resolved).error());
   }
-  return std::unexpected(std::move(resolved).error());
+  // Not logged in under that profile: what the files say of it.
+  const std::string& profile = named ? *named : *config.active_profile;
+  values.profile = profile;
+  const auto url = TRY(resolve_base_url(cli_base_url, stored_base_url(config, profile)));
+  values.base_url = url.url;
+  values.base_url_source = url.source;
+  if (auto entry = credentials.profiles.find(profile); entry != credentials.profiles.end()) {
+    values.login_method = entry->second.login_method;
+  }
+  return values;
 }
 
 std::string status_lines(const StatusValues& v) {
@@ -205,9 +216,10 @@ std::string status_lines(const StatusValues& v) {
   return out;
 }
 
-Result<void> run_status(const ConfigPaths& paths,
+Result<void> run_status(const ConfigPaths& paths, const std::optional<std::string>& global_profile,
                         const std::optional<std::string>& global_base_url) {
-  const StatusValues values = TRY(with_context(status_values(paths), "read auth status"));
+  const StatusValues values =
+      TRY(with_context(status_values(paths, global_profile, global_base_url), "read auth status"));
   TRY(write_stdout(status_lines(values)));
   if (!values.logged_in) return {};
 
@@ -287,7 +299,7 @@ Result<void> run_auth_command(AuthCommand command, std::optional<std::string> pr
         } else if constexpr (std::is_same_v<T, AuthCommand::Refresh>) {
           return run_refresh(paths, sub, profile, base_url);
         } else if constexpr (std::is_same_v<T, AuthCommand::Status>) {
-          return run_status(paths, base_url);
+          return run_status(paths, profile, base_url);
         } else {
           static_assert(std::is_same_v<T, AuthCommand::Switch>);
           return run_switch(paths, sub, base_url);

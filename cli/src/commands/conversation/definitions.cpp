@@ -143,11 +143,13 @@ constexpr Arg kAppendArgs[] = {
     kMetadataArg,
     kWaitArg.help("Poll until the conversation's memory finishes building")
         .long_help("Poll until the conversation's memory finishes building.\n\nNeeds a workspace, "
-                   "unlike the append itself: the status lives on a workspace-scoped endpoint. "
+                   "even with `--parent`: the status lives on a workspace-scoped endpoint. "
                    "`--workspace`, a remembered one from `workspace use`, or TESSAVORIN_WORKSPACE "
                    "all satisfy it.\n\nThe wait covers the whole conversation, not this message "
                    "alone, so a concurrent writer can keep it unfinished."),
-    Arg::option("workspace").help("Workspace that owns the conversation. Only needed with --wait"),
+    Arg::option("workspace").help(
+        "Workspace that owns the conversation. Needed unless --parent is given (to look up the "
+        "latest message), and with --wait"),
     kTimeoutArg.default_value(kDefaultAppendTimeoutSecs)
         .help("Seconds to keep polling. Only meaningful with `--wait`")
         .long_help("Seconds to keep polling. Only meaningful with `--wait`.\n\nGiving up does not "
