@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <utility>
+
 namespace tessavorin {
 namespace {
 
@@ -59,40 +62,46 @@ TEST(ErrorReportTest, Formats) {
   }
 }
 
+// A library error whose message quotes its cause, or whose cause is named twice, shows that
+// cause once; causes that do not only repeat the link above, and contexts the program adds, stay.
 TEST(ErrorReportTest, LeavesOutACauseThatRepeatsTheLinkAbove) {
+  using namespace core_error;
+  const auto transport = [](std::string text) {
+    return HttpFailure{HttpFailure::Kind::Other, std::move(text), std::nullopt};
+  };
   struct Case {
     const char* name;
-    std::vector<std::string> links;  // outermost first
+    Error error;
     std::string report;
   };
   const std::vector<Case> cases = {
       {"quoted at the end of the link above after \": \"; the one cause left is not numbered",
-       {"list opendata", "request to Tessavorin API failed: Empty reply from server",
-        "Empty reply from server"},
+       Error(CoreError(Http{transport("Empty reply from server")})).context("list opendata"),
        "Error: list opendata\n\nCaused by:\n"
        "    request to Tessavorin API failed: Empty reply from server\n"},
       {"the same text twice in a row",
-       {"upload file to library", "part 2 of 2 for r.pdf failed after 4 attempt(s)",
-        "Empty reply from server", "Empty reply from server"},
+       Error(CoreError(PartUpload{"r.pdf", 2, 2, 4,
+                                  StorageError{StorageError::Transport{
+                                      transport("Empty reply from server")}}}))
+           .context("upload file to library"),
        "Error: upload file to library\n\nCaused by:\n"
        "    0: part 2 of 2 for r.pdf failed after 4 attempt(s)\n"
        "    1: Empty reply from server\n"},
-      {"a text that only appears inside the link above, or at its end without \": \", stays",
-       {"top", "failed: disk full (quota)", "disk full", "full"},
+      {"a cause the message does not end with stays",
+       Error(CoreError(Io{"read", "/c/x", OsError{EACCES, "Permission denied"}})).context("top"),
        "Error: top\n\nCaused by:\n"
-       "    0: failed: disk full (quota)\n"
+       "    0: failed to read /c/x\n"
+       "    1: Permission denied\n"},
+      {"contexts the program adds are shown as written",
+       chain_of({"top", "failed: disk full", "disk full", "disk full"}),
+       "Error: top\n\nCaused by:\n"
+       "    0: failed: disk full\n"
        "    1: disk full\n"
-       "    2: full\n"},
-      {"a repeat further down than the link above stays",
-       {"top", "Permission denied", "open x", "Permission denied"},
-       "Error: top\n\nCaused by:\n"
-       "    0: Permission denied\n"
-       "    1: open x\n"
-       "    2: Permission denied\n"},
+       "    2: disk full\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(format_error_report(chain_of(c.links)), c.report);
+    EXPECT_EQ(format_error_report(c.error), c.report);
   }
 }
 

@@ -5,8 +5,6 @@
 
 #include <cerrno>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "client/redaction.hpp"
 #include "support/core_error.hpp"
@@ -30,26 +28,13 @@ void append_indented(std::string& out, std::string_view message, std::string_vie
   }
 }
 
-// The chain without the causes that only repeat the link above them: a library error that
-// quotes its cause in its own message ("request to Tessavorin API failed: {}") also reports
-// that cause as the next link.
-std::vector<std::string> without_repeated_causes(std::vector<std::string> chain) {
-  std::vector<std::string> shown;
-  shown.reserve(chain.size());
-  for (std::string& link : chain) {
-    if (!shown.empty() && (shown.back() == link || shown.back().ends_with(": " + link))) continue;
-    shown.push_back(std::move(link));
-  }
-  return shown;
-}
-
 }  // namespace
 
 std::string format_error_report(const Error& error) {
   // Messages carry text the service sent (its messages, codes and bodies, URLs it redirected
   // to); none of it may act on the terminal, and none may show a secret value of this run (a
   // service may echo one) or the signature of a pre-signed URL.
-  std::vector<std::string> chain = without_repeated_causes(error.chain());
+  std::vector<std::string> chain = error.chain();
   for (std::string& link : chain) link = escape_controls(redact_shown_text(link));
   std::string out = "Error: ";
   out += chain.front();

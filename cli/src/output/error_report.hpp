@@ -8,11 +8,9 @@
 namespace tessavorin {
 
 // "Error: " and the outermost message; when the chain has more links, an empty line,
-// "Caused by:" and one line per cause, outer to inner. A cause is left out when it only
-// repeats the link above it: the same text, or the text that link ends with after ": ". A
-// single cause is indented by four spaces; several are numbered from 0 (right-aligned in five
-// characters, then ": "). The continuation lines of a multi-line cause are indented to line up
-// with its first line.
+// "Caused by:" and one line per cause, outer to inner. A single cause is indented by four
+// spaces; several are numbered from 0 (right-aligned in five characters, then ": "). The
+// continuation lines of a multi-line cause are indented to line up with its first line.
 // Control characters other than LF and TAB are shown escaped (`escape_controls`).
 std::string format_error_report(const Error& error);
 

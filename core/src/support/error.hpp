@@ -18,7 +18,9 @@ namespace tessavorin {
 class Error {
  public:
   explicit Error(std::string message) { links_.push_back(std::move(message)); }
-  // A library error becomes the innermost links: its message, then its causes.
+  // A library error becomes the innermost links: its message, then its causes, less a cause
+  // that only repeats the link above it (the same text, or the text that link ends with after
+  // ": ").
   Error(CoreError core);  // NOLINT: implicit so that TRY can pass CoreError results up
 
   // Adds an outer context message.
