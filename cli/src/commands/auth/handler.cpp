@@ -147,22 +147,28 @@ struct StatusValues {
   std::optional<std::string> profile;
   std::string base_url;
   ValueSource base_url_source = ValueSource::Default;
-  std::optional<std::string> masked_api_key;
-  std::optional<ApiKeySource> api_key_source;
   std::optional<std::string> login_method;
-  bool logged_in = false;
+  std::optional<ResolvedCredentials> credentials;  // present when logged in
 };
 
 // The values of the profile the other commands would run under with the same `--profile` and
 // `--base-url`: a named profile must exist, as for them, and the base URL shown is the one the
-// proof below is sent to.
+// proof is sent to.
 CoreResult<StatusValues> status_values(const ConfigPaths& paths,
                                        const std::optional<std::string>& named,
                                        const std::optional<std::string>& cli_base_url) {
-  const auto config = TRY(load_file_config(paths.config_file));
-  const auto credentials = TRY(load_credentials_file(paths.credentials_file));
   StatusValues values;
-  if (!named && !config.active_profile) {
+  auto resolved = resolve_credentials(paths, named, cli_base_url);
+  if (resolved) {
+    values.profile = resolved->profile;
+    values.base_url = resolved->base_url;
+    values.base_url_source = resolved->base_url_source;
+    values.login_method = resolved->login_method;
+    values.credentials = std::move(*resolved);
+    return values;
+  }
+  const CoreError& error = resolved.error();
+  if (error.get<core_error::NotLoggedIn>()) {
     // The environment is not consulted: without a profile nothing would use it.
     if (cli_base_url && !text::is_blank(*cli_base_url)) {
       values.base_url = TRY(validate_base_url(*cli_base_url, ValueSource::Cli));
@@ -172,29 +178,19 @@ CoreResult<StatusValues> status_values(const ConfigPaths& paths,
     }
     return values;
   }
+  const std::string* profile = nullptr;
+  if (const auto* missing = error.get<core_error::MissingApiKey>()) profile = &missing->name;
+  if (const auto* method = error.get<core_error::UnsupportedLoginMethod>()) profile = &method->name;
+  if (!profile) return std::unexpected(std::move(resolved).error());
 
-  auto resolved = resolve_credentials(paths, named, cli_base_url);
-  if (resolved) {
-    values.profile = resolved->profile;
-    values.base_url = resolved->base_url;
-    values.base_url_source = resolved->base_url_source;
-    values.masked_api_key = mask_api_key(resolved->api_key);
-    values.api_key_source = resolved->api_key_source;
-    values.login_method = resolved->login_method;
-    values.logged_in = true;
-    return values;
-  }
-  if (!resolved.error().get<core_error::MissingApiKey>() &&
-      !resolved.error().get<core_error::UnsupportedLoginMethod>()) {
-    return std::unexpected(std::move(resolved).error());
-  }
   // Not logged in under that profile: what the files say of it.
-  const std::string& profile = named ? *named : *config.active_profile;
-  values.profile = profile;
-  const auto url = TRY(resolve_base_url(cli_base_url, stored_base_url(config, profile)));
+  const auto config = TRY(load_file_config(paths.config_file));
+  const auto credentials = TRY(load_credentials_file(paths.credentials_file));
+  values.profile = *profile;
+  const auto url = TRY(resolve_base_url(cli_base_url, stored_base_url(config, *profile)));
   values.base_url = url.url;
   values.base_url_source = url.source;
-  if (auto entry = credentials.profiles.find(profile); entry != credentials.profiles.end()) {
+  if (auto entry = credentials.profiles.find(*profile); entry != credentials.profiles.end()) {
     values.login_method = entry->second.login_method;
   }
   return values;
@@ -209,10 +205,10 @@ std::string status_lines(const StatusValues& v) {
   line("Active profile", v.profile ? std::string_view(*v.profile) : kNone);
   line("Base URL", v.base_url);
   line("Base URL source", to_string(v.base_url_source));
-  line("API key", v.masked_api_key ? std::string_view(*v.masked_api_key) : kNone);
-  line("API key source", v.api_key_source ? to_string(*v.api_key_source) : kNone);
+  line("API key", v.credentials ? mask_api_key(v.credentials->api_key) : std::string(kNone));
+  line("API key source", v.credentials ? to_string(v.credentials->api_key_source) : kNone);
   line("Login method", v.login_method ? std::string_view(*v.login_method) : kNone);
-  line("Logged in", v.logged_in ? "yes" : "no");
+  line("Logged in", v.credentials ? "yes" : "no");
   return out;
 }
 
@@ -221,12 +217,12 @@ Result<void> run_status(const ConfigPaths& paths, const std::optional<std::strin
   const StatusValues values =
       TRY(with_context(status_values(paths, global_profile, global_base_url), "read auth status"));
   TRY(write_stdout(status_lines(values)));
-  if (!values.logged_in) return {};
+  if (!values.credentials) return {};
 
-  const auto resolved = TRY(with_context(resolve_credentials(paths, values.profile, global_base_url),
-                                         "resolve credentials for status"));
-  const ApiClient client = TRY(with_context(build_api_client(resolved.base_url, resolved.api_key),
-                                            "build API client for status"));
+  // The proof uses the credentials shown: resolving them again would read the same files.
+  const ApiClient client =
+      TRY(with_context(build_api_client(values.credentials->base_url, values.credentials->api_key),
+                       "build API client for status"));
   TRY(verify_credentials(client));
   return print_line("Credentials: valid");
 }
