@@ -40,6 +40,12 @@ Reply reply(int status, tessavorin::testing::Headers headers, std::string body) 
 }
 
 // The API key of the run, quoted back in each of the places a reply can carry it.
+// `args`, with -vvv when `traced`: every case runs plain and with requests and replies traced.
+std::vector<std::string> traced_if(std::vector<std::string> args, bool traced) {
+  if (traced) args.push_back("-vvv");
+  return args;
+}
+
 TEST(EchoedSecrets, TheApiKeyNeverShowsOnStandardError) {
   struct Case {
     std::string name;
@@ -82,8 +88,7 @@ TEST(EchoedSecrets, TheApiKeyNeverShowsOnStandardError) {
         Cli cli;
         cli.login(service.base_url(), from_env ? " " : kKey);
         RunOptions options;
-        options.args = {"workspace", "list"};
-        if (traced) options.args.push_back("-vvv");
+        options.args = traced_if({"workspace", "list"}, traced);
         if (from_env) options.env = {{"TESSAVORIN_API_KEY", kKey}};
         const auto got = cli.run_with(options);
         EXPECT_EQ(got.status, 1);
@@ -266,10 +271,7 @@ TEST(EchoedSecrets, AStorageRefusalAfterARedirectHidesTheSignature) {
                  reply(c.storage_status, {{"Content-Type", "application/xml"}}, refusal));
       Cli cli;
       cli.login(service.base_url(), kKey, "default", "w-mem");
-      RunOptions options;
-      options.args = c.args;
-      if (traced) options.args.push_back("-vvv");
-      const auto got = cli.run_with(options);
+      const auto got = cli.run(traced_if(c.args, traced));
       EXPECT_EQ(got.status, 1);
       EXPECT_EQ(got.out, "");
       EXPECT_THAT(got.err, HasSubstr(c.context));
@@ -393,10 +395,7 @@ TEST(EchoedSecrets, AKeyAtTheCutOfAQuotedFrameNeverShowsInPart) {
         service.on("POST", r.path, r.reply(frame));
         Cli cli;
         cli.login(service.base_url(), key, "default", "w-mem");
-        RunOptions options;
-        options.args = r.args;
-        if (traced) options.args.push_back("-vvv");
-        const auto got = cli.run_with(options);
+        const auto got = cli.run(traced_if(r.args, traced));
         EXPECT_EQ(got.status, 1);
         EXPECT_EQ(got.out, r.out);
         if (traced) {

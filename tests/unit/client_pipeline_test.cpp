@@ -243,9 +243,7 @@ TEST(ClientPipeline, DeleteHelpers) {
   ApiClient client = client_for(service.base_url());
 
   EXPECT_TRUE(api_delete(client, "/roles/r1"));
-  auto value = api_delete_value(client, "/roles/r1", {{"If-Match", "\"v3\""}});
-  ASSERT_TRUE(value);
-  EXPECT_EQ(*value, (record::Json{{"deleted", true}}));
+  EXPECT_TRUE(api_delete(client, "/roles/r1", {{"If-Match", "\"v3\""}}));
   EXPECT_EQ(service.requests().at(1).header("if-match").value_or(""), "\"v3\"");
 
   // Every reply must carry an envelope, an empty 204 included.

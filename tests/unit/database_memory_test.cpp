@@ -212,7 +212,7 @@ TEST(InstructionDraft, TheRequestOutlastsTheClientDefaultLimit) {
   }());
   auto request = api_request(*client, Method::Get, "/slow");
   ASSERT_TRUE(request);
-  EXPECT_FALSE(send_and_decode_value(*client, std::move(*request)));
+  EXPECT_FALSE(send_api(*client, std::move(*request)));
 }
 
 }  // namespace

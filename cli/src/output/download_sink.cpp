@@ -62,8 +62,6 @@ int create_locked(const std::filesystem::path& path, int& fd) {
       removed_one = true;
       continue;
     }
-    // Without locks on this file system the file goes unlocked: a tidy-up then never removes
-    // it, since it removes only what it could lock.
     lock_temp_file(fd);
     // A tidy-up that found the file before it was locked has removed its name: start again.
     struct stat st {};
@@ -74,21 +72,20 @@ int create_locked(const std::filesystem::path& path, int& fd) {
   return EEXIST;
 }
 
-// A download's temporary file is ".{safe id}{kTempMarker}{pid}": written by open(), read back by
-// download_temp_writer() to find those of the same download left by killed runs.
-constexpr std::string_view kTempMarker = ".download.";
+// A download's temporary file is this prefix and the writer's pid: written by open(), read back
+// by download_temp_writer() to find those of the same download left by killed runs.
+std::string temp_name_prefix(std::string_view safe_id) {
+  return fmt::format(".{}.download.", safe_id);
+}
 
 }  // namespace
 
 namespace detail {
 
 std::optional<pid_t> download_temp_writer(std::string_view name, std::string_view safe_id) {
-  if (!name.starts_with('.')) return std::nullopt;
-  name.remove_prefix(1);
-  if (!name.starts_with(safe_id)) return std::nullopt;
-  name.remove_prefix(safe_id.size());
-  if (!name.starts_with(kTempMarker)) return std::nullopt;
-  name.remove_prefix(kTempMarker.size());
+  const std::string prefix = temp_name_prefix(safe_id);
+  if (!name.starts_with(prefix)) return std::nullopt;
+  name.remove_prefix(prefix.size());
   // Only the pid as this program writes it: a leading zero is some other file's name.
   if (name.starts_with('0')) return std::nullopt;
   return parse_pid(name);
@@ -162,7 +159,7 @@ Result<DownloadSink> DownloadSink::open(const std::optional<std::string>& output
       [&](std::string_view name) { return detail::download_temp_writer(name, safe_id); },
       StaleProof::kWriterGoneAndUnlocked);
 
-  sink.temp_path_ = sink.directory_ / fmt::format(".{}{}{}", safe_id, kTempMarker, ::getpid());
+  sink.temp_path_ = sink.directory_ / (temp_name_prefix(safe_id) + std::to_string(::getpid()));
   if (int err = create_locked(sink.temp_path_, sink.fd_); err != 0) {
     return std::unexpected(os_failure(err, fmt::format("create {}", path_text(sink.temp_path_))));
   }

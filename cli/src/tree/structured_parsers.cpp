@@ -101,11 +101,17 @@ std::expected<Json, std::string> read_json_document(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::pair<std::string_view, std::string_view>> split_at_equals(
-    std::string_view text) {
-  auto eq = text.find('=');
-  if (eq == std::string_view::npos) return std::nullopt;
-  return std::pair{text.substr(0, eq), text.substr(eq + 1)};
+std::expected<std::pair<std::string, std::string>, std::string> parse_keyed_pair(
+    std::string_view text, std::string_view shape, std::string_view key_name) {
+  const auto eq = text.find('=');
+  if (eq == std::string_view::npos) {
+    return std::unexpected(fmt::format("expected `{}`, found `{}`", shape, text));
+  }
+  const auto key = text::trim(text.substr(0, eq));
+  if (key.empty()) {
+    return std::unexpected(fmt::format("{} must not be empty in `{}`", key_name, text));
+  }
+  return std::pair{std::string(key), std::string(text.substr(eq + 1))};
 }
 
 std::string_view json_kind_name(nlohmann::json::value_t kind) {

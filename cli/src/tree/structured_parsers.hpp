@@ -44,7 +44,10 @@ std::expected<std::vector<std::string>, std::string> parse_if_match_etags(std::s
 // header line form `ETag: "..."` as printed by reads.
 std::expected<std::string, std::string> parse_if_match_arg(std::string_view text);
 
-// Splits at the first "=": (before, after), or nullopt without one; for `key=value` texts.
-std::optional<std::pair<std::string_view, std::string_view>> split_at_equals(std::string_view text);
+// A `KEY=VALUE` text (`shape` names its form in messages, `key_name` its key): the trimmed key,
+// which must not be empty ("{key_name} must not be empty in `{text}`"), and everything after the
+// first "=", unchanged. Without a "=": "expected `{shape}`, found `{text}`".
+std::expected<std::pair<std::string, std::string>, std::string> parse_keyed_pair(
+    std::string_view text, std::string_view shape, std::string_view key_name);
 
 }  // namespace tessavorin

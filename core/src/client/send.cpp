@@ -104,15 +104,4 @@ CoreResult<ApiReply> send_api(const ApiClient& client, RequestBuilder request,
   return read_api_response(std::move(reply), extra);
 }
 
-CoreResult<record::Json> send_and_decode_value(const ApiClient& client, HttpRequest request) {
-  auto reply = TRY(send_with_retry(client, std::move(request)));
-  auto judged = TRY(read_api_response(std::move(reply)));
-  return decode_api_data(judged, record::kAny);
-}
-
-CoreResult<record::Json> send_and_decode_value(const ApiClient& client, RequestBuilder request) {
-  auto built = TRY(std::move(request).build());
-  return send_and_decode_value(client, std::move(built));
-}
-
 }  // namespace tessavorin

@@ -34,8 +34,4 @@ CoreResult<record::Json> read_json_response(HttpReply reply);
 CoreResult<ApiReply> send_api(const ApiClient& client, RequestBuilder request,
                               SecretMembers extra = {});
 
-// send_with_retry, then read_api_response; the envelope's `data` as an untyped value.
-CoreResult<record::Json> send_and_decode_value(const ApiClient& client, HttpRequest request);
-CoreResult<record::Json> send_and_decode_value(const ApiClient& client, RequestBuilder request);
-
 }  // namespace tessavorin

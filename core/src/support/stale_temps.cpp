@@ -43,11 +43,9 @@ void remove_stale_temps(const std::filesystem::path& dir,
   }
 }
 
-int lock_temp_file(int fd) {
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) return errno;
+void lock_temp_file(int fd) {
+  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  return 0;
 }
 
 bool remove_unlocked_temp(const std::filesystem::path& path) {

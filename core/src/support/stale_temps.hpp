@@ -39,8 +39,9 @@ void remove_stale_temps(const std::filesystem::path& dir,
 
 // Takes the lock a writer holds on its temporary file for the whole write (`fd` open on it; the
 // lock lasts while any descriptor of that open file is open). Waits only while a tidy-up holds
-// it to check the file. Returns 0 or the errno value.
-int lock_temp_file(int fd);
+// it to check the file. On a file system without locks the file stays unlocked, and so is never
+// taken for a leftover (`remove_unlocked_temp` removes only what it could lock).
+void lock_temp_file(int fd);
 
 // Removes `path` when it is a regular file of the user running the program and its lock can be
 // taken, so no writer holds it anywhere; the lock is held while the name is removed. Returns

@@ -21,13 +21,7 @@ namespace tessavorin {
 
 std::expected<std::pair<std::string, std::string>, std::string> parse_metadata_pair(
     std::string_view text) {
-  const auto parts = split_at_equals(text);
-  if (!parts) return std::unexpected(fmt::format("expected `key=value`, found `{}`", text));
-  const auto key = text::trim(parts->first);
-  if (key.empty()) {
-    return std::unexpected(fmt::format("metadata key must not be empty in `{}`", text));
-  }
-  return std::pair{std::string(key), std::string(parts->second)};
+  return parse_keyed_pair(text, "key=value", "metadata key");
 }
 
 namespace {

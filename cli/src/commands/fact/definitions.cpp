@@ -28,16 +28,11 @@ constexpr std::string_view kMustNotBeBlank = "must not be blank";
 
 std::expected<std::pair<std::string, std::string>, std::string> parse_conflict_fact_edit(
     std::string_view text) {
-  const auto parts = split_at_equals(text);
-  if (!parts) return std::unexpected(fmt::format("expected `FACT_ID=TEXT`, found `{}`", text));
-  const auto fact_id = text::trim(parts->first);
-  if (fact_id.empty()) {
-    return std::unexpected(fmt::format("fact id must not be empty in `{}`", text));
-  }
-  if (text::is_blank(parts->second)) {
+  auto edit = parse_keyed_pair(text, "FACT_ID=TEXT", "fact id");
+  if (edit && text::is_blank(edit->second)) {
     return std::unexpected(fmt::format("replacement text must not be blank in `{}`", text));
   }
-  return std::pair{std::string(fact_id), std::string(parts->second)};
+  return edit;
 }
 
 std::expected<std::string, std::string> parse_keep_fact_id(std::string_view text) {

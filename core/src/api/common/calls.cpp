@@ -47,12 +47,6 @@ CoreResult<void> api_delete(const ApiClient& client, std::string_view path,
   return send_ignoring_data(client, TRY(api_request(client, Method::Delete, path, extra)));
 }
 
-CoreResult<record::Json> api_delete_value(const ApiClient& client, std::string_view path,
-                                          const HeaderList& extra) {
-  auto request = TRY(api_request(client, Method::Delete, path, extra));
-  return send_and_decode_value(client, std::move(request));
-}
-
 CoreResult<ApiReply> api_delete_with_reason(const ApiClient& client, std::string_view path,
                                             const std::optional<std::string>& reason,
                                             const HeaderList& extra) {

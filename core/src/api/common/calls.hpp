@@ -70,10 +70,6 @@ CoreResult<ApiReply> api_get(const ApiClient& client, std::string_view path,
 CoreResult<void> api_delete(const ApiClient& client, std::string_view path,
                             const HeaderList& extra = {});
 
-// DELETE without body, with optional extra headers; the envelope's `data` as a value.
-CoreResult<record::Json> api_delete_value(const ApiClient& client, std::string_view path,
-                                          const HeaderList& extra = {});
-
 // DELETE without body, with the pair `reason` (sent as typed, form-encoded) only when a reason
 // is given; the judged reply.
 CoreResult<ApiReply> api_delete_with_reason(const ApiClient& client, std::string_view path,

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "api/common/calls.hpp"
 #include "client/redaction.hpp"
 #include "client/request.hpp"
 #include "client/send.hpp"
@@ -233,8 +234,8 @@ CoreResult<record::Json> upload_library_file(const ApiClient& client,
 
   record::Json body = record::Json::object();
   body["file_size"] = size;
-  auto reply = TRY(send_api(client, TRY(api_post(client, kSessionPath, body))));
-  const record::Json session = TRY(decode_api_data(reply, kUploadSession));
+  const record::Json session =
+      TRY(send_and_decode(client, TRY(api_post(client, kSessionPath, body)), kUploadSession));
   const PartPlan plan = TRY(check_part_plan(path, session, size));
 
   const auto total = static_cast<std::uint32_t>(plan.parts.size());
